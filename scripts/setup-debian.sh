@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs every Debian package the build, the demo and the tests need.
+set -e
+PKGS="build-essential cmake ninja-build ccache pkg-config
+ qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-odbc
+ libgl1-mesa-dev libxkbcommon-dev
+ tdsodbc unixodbc mariadb-server mariadb-client sqlite3
+ xvfb xauth x11-apps imagemagick fonts-dejavu-core"
+missing=""
+for p in $PKGS; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends $missing
+fi

@@ -1,0 +1,97 @@
+#include "UConfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+bool TConfigFile::Open(const QString &fileName)
+{
+    FFileName = fileName;
+    FSections.clear();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString section;
+    bool inSection = false;
+    const QString text = QString::fromUtf8(file.readAll());
+    for (QString line : text.split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u';'))
+            continue;
+        if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
+            section = trimmed.mid(1, trimmed.size() - 2).trimmed().toLower();
+            inSection = true;
+            FSections[section]; // an empty section still exists
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inSection || eq < 0)
+            continue;
+        const QString key = line.left(eq).trimmed().toLower();
+        if (key.isEmpty())
+            continue;
+        QHash<QString, QString> &keys = FSections[section];
+        if (!keys.contains(key)) // the first occurrence of a key wins, as in-memory ini readers do
+            keys.insert(key, line.mid(eq + 1));
+    }
+    return true;
+}
+
+void TConfigFile::Free()
+{
+    FSections.clear();
+}
+
+QString TConfigFile::ReadString(const QString &section, const QString &key, const QString &def) const
+{
+    const auto s = FSections.constFind(section.toLower());
+    if (s == FSections.cend())
+        return def;
+    const auto k = s->constFind(key.toLower());
+    return k == s->cend() ? def : *k;
+}
+
+int TConfigFile::ReadInteger(const QString &section, const QString &key, int def) const
+{
+    const QString text = ReadString(section, key, QString()).trimmed();
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : def;
+}
+
+bool TConfigFile::SectionExists(const QString &section) const
+{
+    return FSections.contains(section.toLower());
+}
+
+QString TConfigFile::DefaultPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(u"TConfig.ini"_s);
+}
+
+TStartupSettings TStartupSettings::Read(const TConfigFile &ini)
+{
+    TStartupSettings s;
+    const QString settings = u"Settings"_s;
+    s.ProviderName = ini.ReadString(settings, u"Provider Name"_s, u"SQL Server"_s);
+    s.Port = ini.ReadInteger(settings, u"Port"_s, 0);
+    s.DBServer = ini.ReadString(settings, u"DBServer"_s, QString());
+    s.DBName = ini.ReadString(settings, u"DBName"_s, u"Dozazidir"_s);
+    s.UserName = ini.ReadString(settings, u"UserName"_s, u"vaz"_s);
+    s.Password = ini.ReadString(settings, u"Password"_s, u"86420975"_s);
+    s.IranDST = ini.ReadString(settings, u"IranDST"_s, u"Disable"_s).compare(u"Enable"_s, Qt::CaseInsensitive) == 0;
+    s.ShamsiMode = ini.ReadString(settings, u"Calendar"_s, QString()).compare(u"Hijri"_s, Qt::CaseInsensitive) == 0;
+    s.SnapshotPath = ini.ReadString(settings, u"SnapshotPath"_s, QDir::tempPath());
+    s.CommandSocket = ini.SectionExists(u"DozazIdir"_s);
+    s.CommandPort = ini.ReadInteger(u"DozazIdir"_s, u"Port"_s, 5500);
+    s.Impersonate = ini.ReadString(u"Login"_s, u"Impersonate"_s, QString());
+    s.ImpersonateAccount = ini.ReadString(u"Login"_s, u"ImpersonateAccount"_s, u"admin"_s);
+    s.ImpersonatePassword = ini.ReadString(u"Login"_s, u"ImpersonatePassword"_s, u"zorbe527"_s);
+    s.SnapShotsLocal = ini.ReadString(u"SnapShots"_s, u"Local"_s, QString());
+    s.SnapShotsNetwork = ini.ReadString(u"SnapShots"_s, u"Network"_s, QString());
+    return s;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// TConfig.ini, read once into memory. Sections and keys match without regard to letter
+// case; a value is everything after the first "="; the file is never written.
+#include <QHash>
+#include <QString>
+
+class TConfigFile {
+public:
+    TConfigFile() = default;
+    // A missing or unreadable file behaves as an empty one.
+    bool Open(const QString &fileName);
+    void Free();
+
+    QString ReadString(const QString &section, const QString &key, const QString &def) const;
+    // Decimal text; anything that is not an integer gives the default.
+    int ReadInteger(const QString &section, const QString &key, int def) const;
+    bool SectionExists(const QString &section) const;
+    QString fileName() const { return FFileName; }
+
+    // The configuration file of this program: TConfig.ini in the executable's folder.
+    static QString DefaultPath();
+
+private:
+    QString FFileName;
+    QHash<QString, QHash<QString, QString>> FSections; // lower-cased section -> lower-cased key
+};
+
+// The machine-wide settings the start-up needs, with the defaults of the key table.
+struct TStartupSettings {
+    QString ProviderName;
+    int Port = 0;
+    QString DBServer;
+    QString DBName;
+    QString UserName;
+    QString Password;
+    bool IranDST = false;
+    bool ShamsiMode = false;
+    QString SnapshotPath;
+    bool CommandSocket = false;
+    int CommandPort = 5500;
+    QString Impersonate;
+    // The account behind [Login] Impersonate; settings so that no password is built in.
+    QString ImpersonateAccount;
+    QString ImpersonatePassword;
+    QString SnapShotsLocal;
+    QString SnapShotsNetwork;
+
+    static TStartupSettings Read(const TConfigFile &ini);
+};

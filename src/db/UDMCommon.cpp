@@ -1,0 +1,316 @@
+#include "UDMCommon.h"
+
+#include "DateFunc.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 MSecsPerHour = 3600 * 1000;
+// Iran Standard Time, UTC+03:30.
+constexpr qint64 IranStandardOffsetMs = 3 * MSecsPerHour + 30 * 60 * 1000;
+
+std::atomic<int> ConnectionCounter{0};
+
+// Wall-clock arithmetic: the date and time are moved as plain numbers, whatever the
+// zone would say about the instant; the result keeps the time spec of the input.
+QDateTime WallAddMSecs(const QDateTime &wall, qint64 ms)
+{
+    const QDateTime naive = QDateTime(wall.date(), wall.time(), Qt::UTC).addMSecs(ms);
+    return QDateTime(naive.date(), naive.time(), wall.timeSpec());
+}
+
+qint64 WallMSecsBetween(const QDateTime &from, const QDateTime &to)
+{
+    return QDateTime(from.date(), from.time(), Qt::UTC)
+        .msecsTo(QDateTime(to.date(), to.time(), Qt::UTC));
+}
+
+// A server clock value as a wall time: drivers hand back a date-time (MySQL, ODBC) or
+// text (SQLite "YYYY-MM-DD HH:MM:SS").
+QDateTime ServerWallTime(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime dt = value.toDateTime();
+        return QDateTime(dt.date(), dt.time(), Qt::LocalTime);
+    }
+    const QString text = value.toString().trimmed();
+    for (const QString &format : {u"yyyy-MM-dd HH:mm:ss.zzz"_s, u"yyyy-MM-dd HH:mm:ss"_s,
+                                  u"yyyy-MM-ddTHH:mm:ss.zzz"_s, u"yyyy-MM-ddTHH:mm:ss"_s}) {
+        const QDateTime dt = QDateTime::fromString(text, format);
+        if (dt.isValid())
+            return QDateTime(dt.date(), dt.time(), Qt::LocalTime);
+    }
+    return {};
+}
+
+QString ShamsiMonthDay(const QDate &date)
+{
+    const TShamsiDate s = GregorianToShamsi(date);
+    return u"%1/%2"_s.arg(s.Month, 2, 10, QChar(u'0')).arg(s.Day, 2, 10, QChar(u'0'));
+}
+
+// ODBC connection-string value: plain when harmless, else in braces with "}" doubled.
+// FreeTDS 1.3 ends a braced value at the first "};" and does not undo the doubling, so a
+// value holding "};" could still smuggle attributes in: such values are refused.
+std::optional<QString> OdbcValue(const QString &value)
+{
+    if (value.contains(u"};"_s) || value.contains(QChar(0)))
+        return std::nullopt;
+    static const QString special = u"[]{}(),;?*=!@"_s;
+    bool needsBraces = value.isEmpty() ? false
+                                       : value.front().isSpace() || value.back().isSpace();
+    for (const QChar c : value)
+        needsBraces = needsBraces || special.contains(c);
+    if (!needsBraces)
+        return value;
+    QString escaped = value;
+    escaped.replace(u'}', u"}}"_s);
+    return u'{' + escaped + u'}';
+}
+
+void Bind(QSqlQuery &query, const TSqlStatement &statement)
+{
+    for (const QVariant &value : statement.Binds)
+        query.addBindValue(value);
+}
+
+[[noreturn]] void Raise(const QSqlQuery &query)
+{
+    QString text = query.lastError().text().trimmed();
+    if (text.isEmpty())
+        text = u"Database error"_s;
+    throw EDatabaseError(text);
+}
+
+void Run(QSqlQuery &query, const TSqlStatement &statement)
+{
+    bool ok;
+    if (statement.Binds.isEmpty()) {
+        ok = query.exec(statement.Sql);
+    } else {
+        ok = query.prepare(statement.Sql);
+        if (ok) {
+            Bind(query, statement);
+            ok = query.exec();
+        }
+    }
+    if (!ok)
+        Raise(query);
+}
+
+} // namespace
+
+QDateTime TClock::toLocal(const QDateTime &utc) const
+{
+    return utc.toLocalTime();
+}
+
+int TClock::offsetFromUtc(const QDateTime &utc) const
+{
+    return utc.toLocalTime().offsetFromUtc();
+}
+
+TDMCommon::TDMCommon(QObject *parent, const TClock *clock)
+    : QObject(parent)
+    , FClock(clock)
+    , FConnectionName(u"TDMCommon-%1"_s.arg(ConnectionCounter.fetch_add(1)))
+{
+    if (!FClock) {
+        FOwnClock = std::make_unique<TClock>();
+        FClock = FOwnClock.get();
+    }
+}
+
+TDMCommon::~TDMCommon()
+{
+    CloseConnection();
+}
+
+void TDMCommon::CloseConnection()
+{
+    FUniqTemp = QSqlQuery();
+    if (FUnic.isValid()) {
+        FUnic.close();
+        FUnic = QSqlDatabase();
+        QSqlDatabase::removeDatabase(FConnectionName);
+    }
+}
+
+TDialect TDMCommon::DialectOf(const QString &providerName)
+{
+    if (providerName.compare(u"MySQL"_s, Qt::CaseInsensitive) == 0)
+        return TDialect::MySql;
+    if (providerName.compare(u"SQLite"_s, Qt::CaseInsensitive) == 0)
+        return TDialect::SQLite;
+    return TDialect::SqlServer;
+}
+
+QString TDMCommon::SqlServerConnectionString(const QString &server, int port,
+                                             const QString &dataBase, const QString &userName,
+                                             const QString &password)
+{
+    const auto s = OdbcValue(server);
+    const auto d = OdbcValue(dataBase);
+    const auto u = OdbcValue(userName);
+    const auto p = OdbcValue(password);
+    if (!s || !d || !u || !p)
+        return {};
+    QString text = u"Driver={FreeTDS};Server="_s + *s + u';';
+    if (port > 0)
+        text += u"Port="_s + QString::number(port) + u';';
+    text += u"Database="_s + *d + u";UID="_s + *u + u";PWD="_s + *p
+        + u";TDS_Version=7.4;"_s;
+    return text;
+}
+
+bool TDMCommon::Init(const TConnectionSettings &settings)
+{
+    CloseConnection();
+    FTimeDifferentMs = 0;
+
+    const QString server = settings.Server;
+    const QString dataBase = settings.DataBase.isEmpty() ? settings.DefaultDataBase
+                                                         : settings.DataBase;
+    const QString userName = settings.UserName.isEmpty() ? settings.DefaultUserName
+                                                         : settings.UserName;
+    const QString password = settings.Password.isEmpty() ? settings.DefaultPassword
+                                                         : settings.Password;
+    if (server.isEmpty())
+        return false;
+
+    const TDialect dialect = DialectOf(settings.ProviderName);
+    FStatements = TStatements(dialect);
+    switch (dialect) {
+    case TDialect::SqlServer: {
+        const QString connection = SqlServerConnectionString(server, settings.Port, dataBase,
+                                                             userName, password);
+        if (connection.isEmpty())
+            return false;
+        FUnic = QSqlDatabase::addDatabase(u"QODBC"_s, FConnectionName);
+        // Credentials travel only inside the escaped string: the driver would append
+        // user name and password unescaped.
+        FUnic.setDatabaseName(connection);
+        // Without a login time-out a peer that accepts and never answers hangs forever.
+        FUnic.setConnectOptions(u"SQL_ATTR_LOGIN_TIMEOUT=10"_s);
+        break;
+    }
+    case TDialect::MySql:
+        FUnic = QSqlDatabase::addDatabase(u"QMYSQL"_s, FConnectionName);
+        FUnic.setHostName(server);
+        if (settings.Port > 0)
+            FUnic.setPort(settings.Port);
+        FUnic.setDatabaseName(dataBase);
+        FUnic.setUserName(userName);
+        FUnic.setPassword(password);
+        FUnic.setConnectOptions(u"MYSQL_OPT_CONNECT_TIMEOUT=10"_s);
+        break;
+    case TDialect::SQLite: {
+        // Opening would create a missing file: an empty database is not a connection.
+        const QFileInfo file(server);
+        if (!file.isFile())
+            return false;
+        FUnic = QSqlDatabase::addDatabase(u"QSQLITE"_s, FConnectionName);
+        FUnic.setDatabaseName(file.absoluteFilePath());
+        FUnic.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+        break;
+    }
+    }
+
+    if (!FUnic.open()) {
+        CloseConnection();
+        return false;
+    }
+    FUniqTemp = QSqlQuery(FUnic);
+    CalibrateClock(settings.IranDST);
+    FUniqTemp.finish();
+    return true;
+}
+
+bool TDMCommon::connected() const
+{
+    return FUnic.isValid() && FUnic.isOpen();
+}
+
+void TDMCommon::RequireConnection() const
+{
+    // Never fall back to Qt's default connection, which may be someone else's.
+    if (!FUnic.isValid())
+        throw EDatabaseError(u"No database connection"_s);
+}
+
+void TDMCommon::CalibrateClock(bool iranDST)
+{
+    OpenQuery(iranDST ? FStatements.ServerUtcNow() : FStatements.ServerNow());
+    const QDateTime server = ServerWallTime(FUniqTemp.isValid() ? FUniqTemp.value(0) : QVariant());
+    if (!server.isValid())
+        throw EDatabaseError(u"The server's clock could not be read"_s);
+    qint64 difference = WallMSecsBetween(FClock->localNow(), server);
+    if (iranDST) {
+        difference += IranStandardOffsetMs;
+        if (IsSummerDay(server.date()))
+            difference += MSecsPerHour;
+    }
+    FTimeDifferentMs = difference;
+}
+
+QDateTime TDMCommon::Now_() const
+{
+    return WallAddMSecs(FClock->localNow(), FTimeDifferentMs);
+}
+
+QSqlQuery &TDMCommon::OpenQuery(const TSqlStatement &statement)
+{
+    RequireConnection();
+    FUniqTemp.finish();
+    Run(FUniqTemp, statement);
+    if (FUniqTemp.isSelect())
+        FUniqTemp.next();
+    return FUniqTemp;
+}
+
+void TDMCommon::ExecSql(const TSqlStatement &statement, QSqlDatabase *db)
+{
+    if (!db)
+        RequireConnection();
+    QSqlQuery query(db ? *db : FUnic);
+    Run(query, statement);
+}
+
+QSqlQuery TDMCommon::Query(const TSqlStatement &statement)
+{
+    RequireConnection();
+    QSqlQuery query(FUnic);
+    Run(query, statement);
+    return query;
+}
+
+bool TDMCommon::IsSummerDay(const QDate &gregorianDate)
+{
+    if (!gregorianDate.isValid())
+        return false;
+    const QString monthDay = ShamsiMonthDay(gregorianDate);
+    return monthDay > u"01/01"_s && monthDay < u"06/31"_s;
+}
+
+QDateTime TDMCommon::FileDateToDateTime_(const std::optional<QDateTime> &fileTimeUtc) const
+{
+    if (!fileTimeUtc || !fileTimeUtc->isValid())
+        return {};
+    // As the Windows viewers see it: UTC plus the offset in force now, for every file.
+    const int offset = FClock->offsetFromUtc(FClock->utcNow());
+    const QDateTime shifted = fileTimeUtc->toUTC().addSecs(offset);
+    const QDateTime t(shifted.date(), shifted.time(), Qt::LocalTime);
+
+    const bool fileSummer = IsSummerDay(t.date());
+    const bool nowSummer = IsSummerDay(Now_().date());
+    if (fileSummer && !nowSummer)
+        return WallAddMSecs(t, MSecsPerHour);
+    if (!fileSummer && nowSummer)
+        return WallAddMSecs(t, -MSecsPerHour);
+    return t;
+}

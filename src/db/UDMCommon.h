@@ -1,0 +1,93 @@
+#pragma once
+// The one database connection, the shared scratch query and the server clock.
+#include "UStatements.h"
+#include <QDateTime>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class EDatabaseError : public std::runtime_error {
+public:
+    explicit EDatabaseError(const QString &message)
+        : std::runtime_error(message.toStdString()) {}
+};
+
+// Time source, replaceable in tests. Local wall times are naive (no zone arithmetic).
+class TClock {
+public:
+    virtual ~TClock() = default;
+    virtual QDateTime utcNow() const { return QDateTime::currentDateTimeUtc(); }
+    // The workstation's local wall time for a UTC instant (the zone's historical rules).
+    virtual QDateTime toLocal(const QDateTime &utc) const;
+    // Offset from UTC, in seconds, that the local zone applies at the given instant.
+    virtual int offsetFromUtc(const QDateTime &utc) const;
+    QDateTime localNow() const { return toLocal(utcNow()); }
+};
+
+struct TConnectionSettings {
+    QString ProviderName;
+    int Port = 0;
+    QString Server;
+    QString DataBase;
+    QString UserName;
+    QString Password;
+    bool IranDST = false;
+    // Built-in defaults for keys present but empty; configurable, never logged.
+    QString DefaultDataBase = QStringLiteral("Dozazidir");
+    QString DefaultUserName = QStringLiteral("vaz");
+    QString DefaultPassword = QStringLiteral("86420975");
+};
+
+class TDMCommon : public QObject {
+    Q_OBJECT
+public:
+    explicit TDMCommon(QObject *parent = nullptr, const TClock *clock = nullptr);
+    ~TDMCommon() override;
+
+    static TDialect DialectOf(const QString &providerName);
+    // The QODBC connection string for the FreeTDS driver (values braced, never logged);
+    // empty when a value cannot be written without letting it add attributes.
+    static QString SqlServerConnectionString(const QString &server, int port,
+                                             const QString &dataBase, const QString &userName,
+                                             const QString &password);
+
+    bool Init(const TConnectionSettings &settings);
+    bool connected() const;
+    QDateTime Now_() const;
+    qint64 TimeDifferentMs() const { return FTimeDifferentMs; }
+
+    // Replaces the scratch query's statement and runs it; rows stay until the next call.
+    // A result set is left on its first row (isValid() is false when none came back).
+    QSqlQuery &OpenQuery(const TSqlStatement &statement);
+    QSqlQuery &uniqTemp() { return FUniqTemp; }
+    // Runs a statement without a result set on a fresh query (on unic when db is null).
+    void ExecSql(const TSqlStatement &statement, QSqlDatabase *db = nullptr);
+    // A fresh query on unic, run and left before its first row; for callers that keep
+    // their own rows.
+    QSqlQuery Query(const TSqlStatement &statement);
+
+    // A file's modification time (UTC; nullopt when the file does not exist) as the local
+    // date-time the Windows viewers see, corrected for the summer-time rule.
+    QDateTime FileDateToDateTime_(const std::optional<QDateTime> &fileTimeUtc) const;
+    static bool IsSummerDay(const QDate &gregorianDate);
+
+    const TStatements &statements() const { return FStatements; }
+    QSqlDatabase &unic() { return FUnic; }
+
+private:
+    void CalibrateClock(bool iranDST);
+    void CloseConnection();
+    void RequireConnection() const;
+
+    const TClock *FClock;
+    std::unique_ptr<TClock> FOwnClock;
+    QString FConnectionName;
+    QSqlDatabase FUnic;
+    QSqlQuery FUniqTemp;
+    TStatements FStatements{TDialect::SqlServer};
+    qint64 FTimeDifferentMs = 0;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The login check, channel rights, access levels and the action log, without windows.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+class TDMCommon;
+
+// Scrambles and unscrambles (the same operation) the remembered password bytes.
+QByteArray ScramblePassword(const QByteArray &bytes);
+
+// Runs the login statement on the scratch query; the user's ID when a row came back.
+// The row stays current in uniqTemp for the access levels.
+std::optional<int> CheckLogin(TDMCommon &dm, int roleId, const QString &userName,
+                              const QString &password);
+
+struct TAccessLevels {
+    int EPGAccessLevel = 0;
+    int PPGAccessLevel = 0;
+    int ShotAccessLevel = 0;
+};
+// Reads EPG, PPG and Shot of the current uniqTemp row (absolute values; empty reads 0).
+TAccessLevels ReadAccessLevels(TDMCommon &dm);
+
+struct TChannelRights {
+    bool AllowRecord = false;
+    bool AllowServerRecord = false;
+    bool AllowHiResRecord = false;
+};
+TChannelRights LoadChannelRights(TDMCommon &dm, int channelId, int userId);
+
+// One T_Log row; raises EDatabaseError when the insert fails.
+void WriteLog(TDMCommon &dm, int userId, const QString &computer, const QString &cname,
+              const QString &action);

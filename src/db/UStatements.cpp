@@ -1,0 +1,219 @@
+#include "UStatements.h"
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TSqlStatement Make(const QString &sql, QVariantList binds = {})
+{
+    return TSqlStatement{sql, std::move(binds)};
+}
+
+// Appends an optional "Where ..." filter and its values.
+TSqlStatement WithFilter(QString sql, const TSqlCondition &filter, const QString &tail)
+{
+    QVariantList binds;
+    if (!filter.isEmpty()) {
+        const QString text = filter.Text.trimmed();
+        if (!text.startsWith(u"where "_s, Qt::CaseInsensitive))
+            sql += u"Where "_s;
+        sql += text;
+        binds = filter.Binds;
+    }
+    sql += tail;
+    return Make(sql, binds);
+}
+
+QString Contains(const QString &text)
+{
+    return u'%' + text + u'%';
+}
+
+} // namespace
+
+TSqlStatement TStatements::ServerNow() const
+{
+    switch (FDialect) {
+    case TDialect::SqlServer:
+        return Make(u"select getdate()"_s);
+    case TDialect::MySql:
+        return Make(u"select NOW()"_s);
+    case TDialect::SQLite:
+        return Make(u"select datetime('now','localtime')"_s);
+    }
+    return {};
+}
+
+TSqlStatement TStatements::ServerUtcNow() const
+{
+    switch (FDialect) {
+    case TDialect::SqlServer:
+        return Make(u"select getutcdate()"_s);
+    case TDialect::MySql:
+        return Make(u"select UTC_TIMESTAMP()"_s);
+    case TDialect::SQLite:
+        return Make(u"select datetime('now')"_s);
+    }
+    return {};
+}
+
+TSqlStatement TStatements::Login(int roleId, const QString &userName,
+                                 const QString &password) const
+{
+    return Make(u"select * from Users where role_id=? and username=? and password=?"_s,
+                {roleId, userName, password});
+}
+
+TSqlStatement TStatements::UserName(int userId) const
+{
+    return Make(u"select name from Users where id=?"_s, {userId});
+}
+
+TSqlStatement TStatements::ChannelRights(int channelId, int userId) const
+{
+    return Make(u"select * from users_channels where channel_id=? and user_id=?"_s,
+                {channelId, userId});
+}
+
+TSqlStatement TStatements::UserChannels(int userId) const
+{
+    return Make(
+        u"select * from channels where id in(select Channel_ID from users_channels where user_ID=?)"_s,
+        {userId});
+}
+
+TSqlStatement TStatements::BrowseEPG(const TSqlCondition &filter) const
+{
+    return WithFilter(
+        u"select ID,BID,TID,CID,EID,EDate,EDuration,ETime,CName,Title,Description,KeyWords,UserID from T_EPG "_s,
+        filter, u" order by EDate,ETime"_s);
+}
+
+TSqlStatement TStatements::InitialPPG() const
+{
+    return Make(
+        u"select ID,BID,TID,CID,CName,Title,PPG,AgreementKind,AgreementNumber,EDate,ETime,EDuration,Description,UserID,KeyWords from T_PPG"_s);
+}
+
+TSqlStatement TStatements::BrowsePPG(const TSqlCondition &filter) const
+{
+    return WithFilter(
+        u"select ID, BID, TID, CID,CName, Title, PPG, AgreementKind, AgreementNumber, EDate, ETime, EDuration, Description, UserID, KeyWords  from T_PPG "_s,
+        filter, u" order by EDate,ETime"_s);
+}
+
+TSqlStatement TStatements::EditGuideRow(const QString &table, int id) const
+{
+    // A table name cannot be bound, so only the two guide tables are accepted.
+    if (table.compare(u"T_EPG"_s, Qt::CaseInsensitive) != 0
+        && table.compare(u"T_PPG"_s, Qt::CaseInsensitive) != 0)
+        throw std::invalid_argument("EditGuideRow: not a guide table");
+    const QString name = table.compare(u"T_EPG"_s, Qt::CaseInsensitive) == 0 ? u"T_EPG"_s
+                                                                              : u"T_PPG"_s;
+    if (FDialect == TDialect::SqlServer)
+        return Make(u"select top 1 * from "_s + name + u" where ID=?"_s, {id});
+    return Make(u"select * from "_s + name + u" where ID=? limit 1"_s, {id});
+}
+
+TSqlStatement TStatements::InsertLog(int userId, const QString &computer, const QString &cname,
+                                     const QString &action) const
+{
+    return Make(u"insert into T_Log(UserID,Computer,CName,Action) values(?,?,?,?)"_s,
+                {userId, computer, cname, action});
+}
+
+TSqlStatement TStatements::Dictionary() const
+{
+    return Make(u"Select * from T_Dictionary"_s);
+}
+
+TSqlStatement TStatements::Persons() const
+{
+    return Make(u"select personId,personName from person"_s);
+}
+
+TSqlStatement TStatements::PersonsLike(const QString &text) const
+{
+    return Make(u"select personId,personName from person where personName like ?"_s,
+                {Contains(text)});
+}
+
+TSqlStatement TStatements::MaxPersonId() const
+{
+    return Make(u"select max(personId) from person"_s);
+}
+
+TSqlStatement TStatements::InsertPerson(int personId, const QString &name) const
+{
+    return Make(u"Insert INTO Person(PersonId,personName) values(?,?)"_s, {personId, name});
+}
+
+TSqlStatement TStatements::TrainingImages(int personId) const
+{
+    return Make(u"select imgName from TrainingImages where personId=?"_s, {personId});
+}
+
+namespace {
+
+// The recogniser reads the condition as SQL text of its own: "dateTime>'...'", the
+// date-time quoted with inner quotes doubled.
+QString Condition(const QString &conditionDateTime)
+{
+    QString quoted = conditionDateTime;
+    quoted.replace(u'\'', u"''"_s);
+    return u"dateTime>'"_s + quoted + u'\'';
+}
+
+} // namespace
+
+// CONDITION is a reserved word in MySQL and MariaDB; the column needs quoting there.
+TSqlStatement TStatements::InsertLabeledFaceByPath(int personId, const QString &imagePath,
+                                                   const QString &conditionDateTime) const
+{
+    const QString column = FDialect == TDialect::MySql ? u"`condition`"_s : u"condition"_s;
+    return Make(u"Insert into LabeledFaces(personID,imagePath,"_s + column
+                    + u") values (?, ?, ?)"_s,
+                {personId, imagePath, Condition(conditionDateTime)});
+}
+
+TSqlStatement TStatements::InsertLabeledFaceByImage(int imageId, int personId,
+                                                    const QString &conditionDateTime) const
+{
+    const QString column = FDialect == TDialect::MySql ? u"`condition`"_s : u"condition"_s;
+    return Make(u"Insert into LabeledFaces(imageID, personID,"_s + column
+                    + u") values (?, ?, ?)"_s,
+                {imageId, personId, Condition(conditionDateTime)});
+}
+
+TSqlStatement TStatements::FacesByName(const QString &epgId, const QString &text) const
+{
+    return Make(
+        u"select ID,startDateTime,endDateTime,ImgAddress,PersonName from FaceRecognitionHistory where EPGID=? and  personName like ? and isRecordedTraffic=1 order by id desc"_s,
+        {epgId, Contains(text)});
+}
+
+TSqlStatement TStatements::FacesByDate(const QString &epgId, const QString &date) const
+{
+    // A placeholder needs a blank before "and" (a driver may rename "?" to "@P1").
+    // SQLite has no date type: its date() answers "YYYY-MM-DD", so the typed
+    // "YYYY/MM/DD" is compared in that form.
+    if (FDialect == TDialect::SQLite) {
+        QString isoDate = date;
+        isoDate.replace(u'/', u'-');
+        return Make(
+            u"select ID,startDateTime,endDateTime,ImgAddress,PersonName from FaceRecognitionHistory where EPGID=? and  date(Datetime)=? and isRecordedTraffic=1 order by id desc"_s,
+            {epgId, isoDate});
+    }
+    return Make(
+        u"select ID,startDateTime,endDateTime,ImgAddress,PersonName from FaceRecognitionHistory where EPGID=? and  cast(Datetime as date)=? and isRecordedTraffic=1 order by id desc"_s,
+        {epgId, date});
+}
+
+TSqlStatement TStatements::LabelFace(int personId, const QString &name, int id) const
+{
+    return Make(
+        u"update  FaceRecognitionHistory SET isLabeled = 1, personId = ?, recognitionScore = 1, personName = ? WHERE id = ?"_s,
+        {personId, name, id});
+}

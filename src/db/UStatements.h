@@ -1,0 +1,56 @@
+#pragma once
+// Every statement the viewer sends, built in one place per dialect. Values from a user,
+// a file or a peer are always bound ("?" placeholders), never written into the text.
+#include "Common.h"
+#include <QString>
+#include <QVariantList>
+
+enum class TDialect { SqlServer, MySql, SQLite };
+
+struct TSqlStatement {
+    QString Sql;
+    QVariantList Binds;
+};
+
+class TStatements {
+public:
+    explicit TStatements(TDialect dialect) : FDialect(dialect) {}
+    TDialect dialect() const { return FDialect; }
+
+    // Clock calibration: server local time, server UTC time.
+    TSqlStatement ServerNow() const;
+    TSqlStatement ServerUtcNow() const;
+
+    // Users
+    TSqlStatement Login(int roleId, const QString &userName, const QString &password) const;
+    TSqlStatement UserName(int userId) const;
+    // users_channels / channels
+    TSqlStatement ChannelRights(int channelId, int userId) const;
+    TSqlStatement UserChannels(int userId) const;
+    // T_EPG / T_PPG; filter is an optional "Where ..." condition (empty: none).
+    TSqlStatement BrowseEPG(const TSqlCondition &filter) const;
+    TSqlStatement InitialPPG() const;
+    TSqlStatement BrowsePPG(const TSqlCondition &filter) const;
+    TSqlStatement EditGuideRow(const QString &table, int id) const; // table: T_EPG or T_PPG
+    // T_Log
+    TSqlStatement InsertLog(int userId, const QString &computer, const QString &cname,
+                            const QString &action) const;
+    // T_Dictionary
+    TSqlStatement Dictionary() const;
+    // person / TrainingImages / LabeledFaces / FaceRecognitionHistory
+    TSqlStatement Persons() const;
+    TSqlStatement PersonsLike(const QString &text) const;
+    TSqlStatement MaxPersonId() const;
+    TSqlStatement InsertPerson(int personId, const QString &name) const;
+    TSqlStatement TrainingImages(int personId) const;
+    TSqlStatement InsertLabeledFaceByPath(int personId, const QString &imagePath,
+                                          const QString &conditionDateTime) const;
+    TSqlStatement InsertLabeledFaceByImage(int imageId, int personId,
+                                           const QString &conditionDateTime) const;
+    TSqlStatement FacesByName(const QString &epgId, const QString &text) const;
+    TSqlStatement FacesByDate(const QString &epgId, const QString &date) const;
+    TSqlStatement LabelFace(int personId, const QString &name, int id) const;
+
+private:
+    TDialect FDialect;
+};

@@ -1,0 +1,247 @@
+// The main window started for real: configuration, SQLite database, login, channels,
+// access levels, the About list, the mode button, key preview, and what closing writes.
+#include "Common.h"
+#include "TestDb.h"
+#include "UAbout.h"
+#include "UDMCommon.h"
+#include "ULogin.h"
+#include "UMain.h"
+#include "UMessages.h"
+#include "URegistry.h"
+#include "UStyleMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Presses OK on the login dialog each time it is shown, up to `times` times.
+void AnswerLogin(TfmLogin &login, int times, const QString &user = {}, const QString &password = {})
+{
+    auto *poll = new QTimer(&login);
+    auto left = std::make_shared<int>(times);
+    QObject::connect(poll, &QTimer::timeout, &login, [&login, poll, left, user, password] {
+        if (!login.isVisible() || *left <= 0)
+            return;
+        --*left;
+        if (!user.isNull()) {
+            login.EUserName->setText(user);
+            login.EPassWord->setText(password);
+        }
+        login.btnOk->click();
+        if (*left == 0)
+            poll->stop();
+    });
+    poll->start(20);
+}
+
+// One viewer session: the windows of the program entry over a temporary configuration.
+struct TSession {
+    TSession(const QString &configPath, const QStringList &args)
+        : Store(u"TessalyViewer"_s, args.size() > 1 ? args.at(1) : QString())
+        , Styles(Store, QString(), QString())
+        , Login(DM, Store, args)
+        , Main(TMainContext{Store, DM, Login, About, Styles, configPath})
+    {
+    }
+    TUserStore Store;
+    TDMCommon DM;
+    TFAbout About;
+    TStyleManager Styles;
+    TfmLogin Login;
+    Tfmain Main;
+};
+} // namespace
+
+class TestMain : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir FDir;
+    QString FDb;
+    QString FConfig;
+    QStringList FMessages;
+
+    QStringList LogRows()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"check"_s);
+        db.setDatabaseName(FDb);
+        db.open();
+        QStringList rows;
+        {
+            QSqlQuery q(u"select UserID, Computer, CName, Action from T_Log order by 1"_s, db);
+            while (q.next())
+                rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}.join(u'|');
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"check"_s);
+        return rows;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        qputenv("XDG_CONFIG_HOME", FDir.filePath(u"config"_s).toUtf8());
+        FDb = FDir.filePath(u"demo.db"_s);
+        QString error;
+        QVERIFY2(TestDb::CreateSqliteDatabase(FDb, true, &error), qPrintable(error));
+        FConfig = FDir.filePath(u"TConfig.ini"_s);
+        QFile ini(FConfig);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Settings]\nProvider Name=sqlite\nDBServer=" + FDb.toUtf8() + "\nSnapshotPath="
+                  + FDir.filePath(u"snaps"_s).toUtf8() + "\n");
+        ini.close();
+        TMessages::SetHandler([this](TMessages::TKind, const QString &text) { FMessages << text; });
+    }
+
+    void startsLogsInAndWritesTheSessionOnClose()
+    {
+        {
+            TUserStore seed(u"TessalyViewer"_s, u"demo"_s);
+            seed.WriteString(u"DefaultTV"_s, u"News 24"_s);
+            seed.Flush();
+        }
+        FMessages.clear();
+        TSession s(FConfig, {u"TessalyViewer"_s, u"demo"_s, u"demo"_s});
+        AnswerLogin(s.Login, 1);
+        QVERIFY(s.Main.init());
+        QVERIFY(FMessages.isEmpty());
+        QCOMPARE(s.Login.UserID, 1);
+        QVERIFY(s.Main.windowTitle().startsWith(u"Varnholt Viewer Version "_s));
+        QVERIFY(QFileInfo(FDir.filePath(u"snaps"_s)).isDir());
+
+        // The user's channels, sorted, the stored one selected.
+        QStringList names;
+        for (int i = 0; i < s.Main.cbTV->count(); ++i)
+            names << s.Main.cbTV->itemText(i);
+        QCOMPARE(names, (QStringList{u"Channel One"_s, u"News 24"_s, u"Radio Tessaly"_s}));
+        QCOMPARE(s.Main.cbTV->currentText(), u"News 24"_s);
+        QCOMPARE(s.Main.cbTV->currentData().toInt(), 2);
+
+        // Access levels: EPG 2, PPG 1, Shot 2.
+        QCOMPARE(s.Main.action(u"acShowEPG"_s)->isEnabled(), true);
+        QCOMPARE(s.Main.action(u"acEditEPG"_s)->isEnabled(), true);
+        QCOMPARE(s.Main.action(u"acShowPPG"_s)->isEnabled(), true);
+        QCOMPARE(s.Main.action(u"acNewPPG"_s)->isEnabled(), false);
+        QCOMPARE(s.Main.action(u"acAssignePerson"_s)->isEnabled(), true);
+        QCOMPARE(s.Main.action(u"acExport2Excel"_s)->isEnabled(), false); // EPG page not shown
+
+        // Channel rights of the selected channel.
+        s.Main.ChannelID = 2;
+        s.Main.LoadChannelRights();
+        QCOMPARE(s.Main.AllowRecord, true);
+        QCOMPARE(s.Main.AllowServerRecord, false);
+        QCOMPARE(s.Main.AllowHiResRecord, true);
+
+        // The date-time entry starts at the corrected now.
+        QCOMPARE(s.Main.medate->text().size(), 19);
+        QCOMPARE(s.Main.medate->text().left(10), QDate::currentDate().toString(u"yyyy/MM/dd"_s));
+
+        s.Main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.Main));
+
+        // Choosing "Rec" unchecks "Live" and the mode button shows it.
+        s.Main.action(u"acRecord"_s)->trigger();
+        QCOMPARE(s.Main.action(u"acLive"_s)->isChecked(), false);
+        QCOMPARE(s.Main.sbPG->defaultAction(), s.Main.action(u"acRecord"_s));
+        QCOMPARE(s.Main.sbPG->text(), u"Rec"_s);
+
+        // The window sees its shortcuts before the focused edit does.
+        s.Main.medate->setFocus();
+        QSignalSpy back(s.Main.action(u"ac10SecondBackward"_s), &QAction::triggered);
+        QSignalSpy forward(s.Main.action(u"ac10SecForward"_s), &QAction::triggered);
+        QTest::keyClick(s.Main.medate, Qt::Key_Comma, Qt::ControlModifier);
+        QTest::keyClick(s.Main.medate, Qt::Key_Period, Qt::ControlModifier);
+        QCOMPARE(back.count(), 1);
+        QCOMPARE(forward.count(), 1);
+
+        s.Main.close();
+        TUserStore after(u"TessalyViewer"_s, u"demo"_s);
+        QCOMPARE(after.ReadString(u"DefaultTV"_s, QString()), u"News 24"_s);
+        QCOMPARE(after.ReadInteger(u"fmain.SoundLevel.Position"_s, -1), 100);
+        QCOMPARE(after.ReadInteger(u"pc.Width"_s, -1), 327);
+        QCOMPARE(after.ReadInteger(u"PVW.Width"_s, -1), 200);
+        QVERIFY(after.ValueExists(u"fmain.Top"_s));
+        QCOMPARE(after.ReadInteger(u"fmain.WindowState"_s, -1), 0);
+        QCOMPARE(after.ReadString(u"ActivePage"_s, u"x"_s), QString());
+        QCOMPARE(after.ReadString(u"fConvertDialog.meDuration.EditText"_s, QString()), u"001:00"_s);
+        QCOMPARE(after.ReadBool(u"AlwaysOnTop"_s, true), false);
+        QCOMPARE(after.ReadString(u"UserName"_s, QString()), u"demo"_s);
+        QVERIFY(after.ReadBytes(u"PassWord"_s, {}) != "demo"); // never in the clear
+        const QString me = ComputerName();
+        QCOMPARE(LogRows(), (QStringList{u"1|"_s + me + u"||Login"_s, u"1|"_s + me + u"||LogOut"_s}));
+    }
+
+    void aboutListsTheConvertActionsUnderOneHeading()
+    {
+        TSession s(FConfig, {u"TessalyViewer"_s});
+        s.About.DoActive(s.Main.actionList());
+        QTableWidget *vle = s.About.vle();
+        const int actions = s.Main.actionList().size();
+        QCOMPARE(vle->rowCount(), actions + 2);
+        QCOMPARE(vle->item(0, 0)->text(), u"Convert"_s);
+        QCOMPARE(vle->item(1, 0)->text(), u"      Extract Video"_s);
+        QCOMPARE(vle->item(1, 1)->text(), u"Ctrl+1"_s);
+        QCOMPARE(vle->item(5, 1)->text(), u"Ctrl+5"_s);
+        QCOMPARE(vle->item(6, 0)->text(), QString()); // the actions without a category
+        QCOMPARE(vle->item(7, 0)->text(), u"      Show Converter Form"_s);
+        QCOMPARE(vle->item(7, 1)->text(), u"Ctrl+Alt+E"_s);
+        int headings = 0;
+        for (int r = 0; r < vle->rowCount(); ++r)
+            headings += vle->item(r, 0)->text() == u"Convert"_s;
+        QCOMPARE(headings, 1);
+    }
+
+    void wrongCommandLineLoginCostsATry()
+    {
+        const int before = LogRows().size();
+        FMessages.clear();
+        TSession s(FConfig, {u"TessalyViewer"_s, u"demo"_s, u"' or '1'='1"_s});
+        // Two more wrong tries end the session.
+        AnswerLogin(s.Login, 2, u"demo"_s, u"wrong"_s);
+        QVERIFY(!s.Main.init());
+        QCOMPARE(FMessages, QStringList(3, u"UserName or Password is incorrect!."_s));
+        QCOMPARE(LogRows().size(), before);
+        s.Main.close(); // nothing is written for a session that never started
+        QCOMPARE(LogRows().size(), before);
+    }
+
+    void otherUserSeesOwnChannelsAndLevels()
+    {
+        TSession s(FConfig, {u"TessalyViewer"_s});
+        AnswerLogin(s.Login, 1, u"operator"_s, u"operator"_s);
+        QVERIFY(s.Main.init());
+        QCOMPARE(s.Main.cbTV->count(), 2);
+        QCOMPARE(s.Main.cbTV->currentIndex(), -1); // nothing stored for this store
+        QCOMPARE(s.Main.action(u"acShowEPG"_s)->isEnabled(), true);
+        QCOMPARE(s.Main.action(u"acEditEPG"_s)->isEnabled(), false);
+        QCOMPARE(s.Main.action(u"acShowPPG"_s)->isEnabled(), false);
+        QCOMPARE(s.Main.action(u"acShowPersonsShot"_s)->isEnabled(), false);
+        s.Main.close();
+    }
+
+    void noDatabaseEndsStartUpQuietly()
+    {
+        FMessages.clear();
+        const QString empty = FDir.filePath(u"empty.ini"_s);
+        TSession s(empty, {u"TessalyViewer"_s});
+        QVERIFY(!s.Main.init());
+        QVERIFY(FMessages.isEmpty());
+        QVERIFY(!s.Login.isVisible());
+    }
+};
+
+QTEST_MAIN(TestMain)
+#include "tst_main.moc"
