@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -125,10 +126,11 @@ void Tfmain::CreateControls()
     sbPG->setPopupMode(QToolButton::MenuButtonPopup);
     medate = Named(new QLineEdit(toolBar), u"medate"_s);
     medate->setInputMask(u"0000/00/99 99:99:99;_"_s);
-    medate->setFixedWidth(146);
     QFont dateFont = medate->font();
     dateFont.setPointSize(15);
     medate->setFont(dateFont);
+    // 146 pixels as designed, wider where the platform's font needs it for 19 characters.
+    medate->setFixedWidth(std::max(146, QFontMetrics(dateFont).horizontalAdvance(u"0000/00/00 00:00:00"_s) + 12));
     btnAbout = Named(new QToolButton(toolBar), u"btnAbout"_s);
     toolBar->addWidget(sbTools);
     toolBar->addWidget(imgTV);
@@ -145,16 +147,12 @@ void Tfmain::CreateControls()
     PGM1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     PGM1->setToolTip(u"Tessaly Viewer"_s);
     PGM1->setContextMenuPolicy(Qt::CustomContextMenu);
-    PGM1->setAutoFillBackground(true);
-    QPalette black = PGM1->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    PGM1->setPalette(black);
+    // The picture stays black whatever the style sheet says about widgets.
+    PMain->setStyleSheet(u"#PGM1, #PGM2 { background-color: black; }"_s);
     PGM2 = Named(new QFrame(PGM1), u"PGM2"_s);
     PGM2->setGeometry(0, 0, 200, 150);
     PGM2->setFrameShape(QFrame::Box);
     PGM2->setContextMenuPolicy(Qt::CustomContextMenu);
-    PGM2->setAutoFillBackground(true);
-    PGM2->setPalette(black);
     PGM2->hide();
     imgAnimator = Named(new QLabel(PGM1), u"imgAnimator"_s);
     imgAnimator->hide();

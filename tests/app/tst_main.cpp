@@ -5,6 +5,7 @@
 #include "UAbout.h"
 #include "UDMCommon.h"
 #include "ULogin.h"
+#include "ULoginCore.h"
 #include "UMain.h"
 #include "UMessages.h"
 #include "URegistry.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -229,6 +231,26 @@ private slots:
         QCOMPARE(s.Main.action(u"acEditEPG"_s)->isEnabled(), false);
         QCOMPARE(s.Main.action(u"acShowPPG"_s)->isEnabled(), false);
         QCOMPARE(s.Main.action(u"acShowPersonsShot"_s)->isEnabled(), false);
+        s.Main.close();
+    }
+
+    void autoLoginPressesOkByItself()
+    {
+        {
+            TUserStore seed(u"TessalyViewer"_s, u"auto"_s);
+            seed.WriteString(u"UserName"_s, u"O'Neil"_s);
+            seed.WriteBytes(u"PassWord"_s, ScramblePassword("o'neil pass"));
+            seed.WriteBool(u"AutoLogin"_s, true);
+            seed.Flush();
+        }
+        TSession s(FConfig, {u"TessalyViewer"_s, u"auto"_s});
+        QCOMPARE(s.Login.EUserName->text(), u"O'Neil"_s);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(s.Main.init()); // nobody presses OK
+        QVERIFY(timer.elapsed() >= 2500);
+        QCOMPARE(s.Login.UserID, 3);
+        QCOMPARE(s.Main.EPGAccessLevel, 2); // stored as -2
         s.Main.close();
     }
 

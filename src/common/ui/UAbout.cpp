@@ -22,6 +22,7 @@ TFAbout::TFAbout(QWidget *parent)
     FVle->setObjectName(u"vle"_s);
     FVle->setHorizontalHeaderLabels({u"Command"_s, u"Shortcut"_s});
     FVle->verticalHeader()->hide();
+    FVle->verticalHeader()->setDefaultSectionSize(20);
     FVle->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FVle->setSelectionBehavior(QAbstractItemView::SelectRows);
     FVle->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
