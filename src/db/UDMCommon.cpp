@@ -3,6 +3,7 @@
 #include "DateFunc.h"
 
 #include <QFileInfo>
+#include <QTimeZone>
 #include <QSqlError>
 #include <atomic>
 
@@ -16,12 +17,38 @@ constexpr qint64 IranStandardOffsetMs = 3 * MSecsPerHour + 30 * 60 * 1000;
 
 std::atomic<int> ConnectionCounter{0};
 
-// Wall-clock arithmetic: the date and time are moved as plain numbers, whatever the
-// zone would say about the instant; the result keeps the time spec of the input.
+// Local wall times carry the local time spec. A reading the zone skips (the hour a
+// summer-time change jumps over) cannot be a local time in Qt; it keeps its reading with
+// the offset in force just before.
+QDateTime MakeWall(const QDate &date, const QTime &time)
+{
+    const QDateTime local(date, time, Qt::LocalTime);
+    if (local.isValid())
+        return local;
+    const int before = QDateTime(date, time, Qt::UTC).addDays(-1).toLocalTime().offsetFromUtc();
+    return QDateTime(date, time, Qt::OffsetFromUTC, before);
+}
+
+// Wall-clock arithmetic: the date and time move as plain numbers, whatever the zone
+// would say about the instant; the result keeps the kind of time the input had.
 QDateTime WallAddMSecs(const QDateTime &wall, qint64 ms)
 {
     const QDateTime naive = QDateTime(wall.date(), wall.time(), Qt::UTC).addMSecs(ms);
-    return QDateTime(naive.date(), naive.time(), wall.timeSpec());
+    switch (wall.timeSpec()) {
+    case Qt::UTC:
+        return naive;
+    case Qt::OffsetFromUTC:
+        return QDateTime(naive.date(), naive.time(), Qt::OffsetFromUTC, wall.offsetFromUtc());
+    case Qt::TimeZone: {
+        const QDateTime zoned(naive.date(), naive.time(), wall.timeZone());
+        return zoned.isValid() ? zoned
+                               : QDateTime(naive.date(), naive.time(), Qt::OffsetFromUTC,
+                                           wall.offsetFromUtc());
+    }
+    case Qt::LocalTime:
+        break;
+    }
+    return MakeWall(naive.date(), naive.time());
 }
 
 qint64 WallMSecsBetween(const QDateTime &from, const QDateTime &to)
@@ -30,21 +57,21 @@ qint64 WallMSecsBetween(const QDateTime &from, const QDateTime &to)
         .msecsTo(QDateTime(to.date(), to.time(), Qt::UTC));
 }
 
-// A server clock value as a wall time: drivers hand back a date-time (MySQL, ODBC) or
-// text (SQLite "YYYY-MM-DD HH:MM:SS").
+// A server clock reading as plain numbers (UTC spec, no zone): drivers hand back a
+// date-time (MySQL, ODBC) or text (SQLite "YYYY-MM-DD HH:MM:SS").
 QDateTime ServerWallTime(const QVariant &value)
 {
     if (value.metaType().id() == QMetaType::QDateTime) {
         const QDateTime dt = value.toDateTime();
-        return QDateTime(dt.date(), dt.time(), Qt::LocalTime);
+        return QDateTime(dt.date(), dt.time(), Qt::UTC);
     }
-    const QString text = value.toString().trimmed();
-    for (const QString &format : {u"yyyy-MM-dd HH:mm:ss.zzz"_s, u"yyyy-MM-dd HH:mm:ss"_s,
-                                  u"yyyy-MM-ddTHH:mm:ss.zzz"_s, u"yyyy-MM-ddTHH:mm:ss"_s}) {
-        const QDateTime dt = QDateTime::fromString(text, format);
-        if (dt.isValid())
-            return QDateTime(dt.date(), dt.time(), Qt::LocalTime);
-    }
+    QString text = value.toString().trimmed();
+    text.replace(u'T', u' ');
+    const qsizetype blank = text.indexOf(u' ');
+    const QDate date = QDate::fromString(text.left(blank), Qt::ISODate);
+    const QTime time = QTime::fromString(text.mid(blank + 1), Qt::ISODateWithMs);
+    if (blank > 0 && date.isValid() && time.isValid())
+        return QDateTime(date, time, Qt::UTC);
     return {};
 }
 
@@ -304,7 +331,7 @@ QDateTime TDMCommon::FileDateToDateTime_(const std::optional<QDateTime> &fileTim
     // As the Windows viewers see it: UTC plus the offset in force now, for every file.
     const int offset = FClock->offsetFromUtc(FClock->utcNow());
     const QDateTime shifted = fileTimeUtc->toUTC().addSecs(offset);
-    const QDateTime t(shifted.date(), shifted.time(), Qt::LocalTime);
+    const QDateTime t = MakeWall(shifted.date(), shifted.time());
 
     const bool fileSummer = IsSummerDay(t.date());
     const bool nowSummer = IsSummerDay(Now_().date());

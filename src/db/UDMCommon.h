@@ -55,8 +55,13 @@ public:
                                              const QString &dataBase, const QString &userName,
                                              const QString &password);
 
+    // Connects and calibrates the clock; false when no connection could be made (the
+    // reason is not reported). A failing clock query after connecting raises
+    // EDatabaseError.
     bool Init(const TConnectionSettings &settings);
     bool connected() const;
+    // Wall times, like every local date-time this module returns: read date() and time();
+    // a reading the local zone skips comes with a fixed offset instead of the local spec.
     QDateTime Now_() const;
     qint64 TimeDifferentMs() const { return FTimeDifferentMs; }
 

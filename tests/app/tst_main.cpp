@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QTableView>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -146,6 +148,11 @@ private slots:
         QCOMPARE(s.Main.AllowRecord, true);
         QCOMPARE(s.Main.AllowServerRecord, false);
         QCOMPARE(s.Main.AllowHiResRecord, true);
+
+        QCOMPARE(s.Main.dbgEPG->columnWidth(0), 170);
+        QCOMPARE(s.Main.dbgPPG->columnWidth(4), 60);
+        QCOMPARE(s.Main.tbspeed->minimum(), -5);
+        QCOMPARE(s.Main.tbspeed->maximum(), 7);
 
         // The date-time entry starts at the corrected now.
         QCOMPARE(s.Main.medate->text().size(), 19);

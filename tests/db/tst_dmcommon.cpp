@@ -146,6 +146,9 @@ void TestDMCommon::fileDateToDateTime_data()
     // Still European summer time, already Iranian winter: today's offset, no correction.
     QTest::newRow("October file on a winter day")
         << Utc(u"2026-10-10T10:00:00Z"_s) << winterDay << -1 << u"2026-10-10 11:00:00"_s;
+    // 02:30 on 29 March does not exist in Berlin; the reading must survive anyway.
+    QTest::newRow("wall time the zone skips")
+        << Utc(u"2026-03-29T00:30:00Z"_s) << summerDay << -1 << u"2026-03-29 02:30:00"_s;
     QTest::newRow("Iranian workstation, summer file on a winter day")
         << Utc(u"2026-06-15T10:00:00Z"_s) << winterDay << 12600 << u"2026-06-15 14:30:00"_s;
     QTest::newRow("Iranian workstation, winter file on a summer day")

@@ -265,8 +265,7 @@ QDateTime TTestClock::toLocal(const QDateTime &utc) const
 {
     if (!FFixedOffset)
         return TClock::toLocal(utc);
-    const QDateTime shifted = utc.toUTC().addSecs(*FFixedOffset);
-    return QDateTime(shifted.date(), shifted.time(), Qt::LocalTime);
+    return utc.toOffsetFromUtc(*FFixedOffset);
 }
 
 int TTestClock::offsetFromUtc(const QDateTime &utc) const
