@@ -33,11 +33,8 @@ function(tessaly_add_test name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE tessaly_options Qt::Test ${A_LINKS})
-  if(A_WIDGETS)
-    target_precompile_headers(${name} PRIVATE ${TESSALY_PCH_WIDGETS} <QTest>)
-  else()
-    target_precompile_headers(${name} PRIVATE ${TESSALY_PCH_CORE} <QTest>)
-  endif()
+  # No precompiled header here: a test is one source file, so its own header would cost
+  # more than it saves.
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen" "TESSALY_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp/${name}" ${A_ENV})
   set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${env}" TIMEOUT 300)
