@@ -1,15 +1,45 @@
 #!/bin/bash
 # Sets up everything (Debian packages included), builds, makes the demo archive and
-# database, and starts the viewer on it. Without a display it runs on a virtual one
-# and saves a screenshot.
+# database, starts the recorder simulator and then the viewer on it. Without a display
+# it runs on a virtual one and saves a screenshot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 bash scripts/setup-debian.sh
 bash scripts/build.sh
-bash scripts/make-demo.sh "$ROOT/demo/run"
+RUN="$ROOT/demo/run"
+bash scripts/make-demo.sh "$RUN"
+
+# The recorder simulator keeps writing today's chunks and serves every channel live while
+# the viewer runs; it has a process group of its own, stopped when the viewer ends.
+SIMLOG="$RUN/recorder_sim.log"
+READY="$RUN/recorder_sim.ready"
+rm -f "$READY"
+setsid python3 demo/tools/recorder_sim.py --db "$RUN/demo.db" --config build/bin/TConfig.ini \
+  --tessaly build/bin/tessaly --ready-file "$READY" >"$SIMLOG" 2>&1 &
+SIM=$!
+stop_sim() {
+  kill -TERM -- "-$SIM" 2>/dev/null || true
+  wait "$SIM" 2>/dev/null || true
+}
+trap stop_sim EXIT
+trap 'exit 130' INT TERM HUP
+echo "Recorder simulator: pid $SIM, log $SIMLOG"
+for _ in $(seq 1 240); do
+  [ -f "$READY" ] && break
+  if ! kill -0 "$SIM" 2>/dev/null; then
+    echo "The recorder simulator stopped; see $SIMLOG" >&2
+    exit 1
+  fi
+  sleep 0.5
+done
+
+status=0
 if [ -n "${DISPLAY:-}" ]; then
-  exec build/bin/TessalyViewer "$@"
+  build/bin/TessalyViewer "$@" || status=$?
+else
+  echo "No DISPLAY: starting the viewer on a virtual display (screenshot: demo/run/screenshot.png)."
+  xvfb-run -a -s "-screen 0 1280x800x24" bash scripts/run-headless.sh "$RUN/screenshot.png" "$@" \
+    || status=$?
 fi
-echo "No DISPLAY: starting the viewer on a virtual display (screenshot: demo/run/screenshot.png)."
-exec xvfb-run -a -s "-screen 0 1280x800x24" bash scripts/run-headless.sh "$ROOT/demo/run/screenshot.png" "$@"
+exit $status

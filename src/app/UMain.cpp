@@ -10,6 +10,17 @@
 #include "URegistry.h"
 #include "UStyleMenu.h"
 #include "UWindowPlacement.h"
+#include "UArchive.h"
+#include "UChunkAdapter.h"
+#include "UFilesPage.h"
+#include "UMediaInfo.h"
+#include "UMediaInfoWindow.h"
+#include "UMyTrackBar.h"
+#include "UPlayer.h"
+#include "UPlayerSession.h"
+#include "UVideoPanel.h"
+#include "VULevel.h"
+#include "VUMeter.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -35,6 +46,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QMouseEvent>
+#include <QThread>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -98,6 +111,7 @@ void Tfmain::CreateActions()
     action(u"acLive"_s)->setActionGroup(FModeGroup);
     action(u"acRecord"_s)->setActionGroup(FModeGroup);
     action(u"acLive"_s)->setChecked(true);
+    FModeBefore = action(u"acLive"_s);
 }
 
 void Tfmain::CreateControls()
@@ -142,7 +156,7 @@ void Tfmain::CreateControls()
     // Picture area.
     PMain = Named(new QWidget(this), u"PMain"_s);
     PMain->setMinimumSize(100, 120);
-    PGM1 = Named(new QFrame(PMain), u"PGM1"_s);
+    PGM1 = Named(new TVideoPanel(PMain), u"PGM1"_s);
     PGM1->setMinimumSize(64, 48);
     PGM1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     PGM1->setToolTip(u"Tessaly Viewer"_s);
@@ -156,17 +170,27 @@ void Tfmain::CreateControls()
     PGM2->hide();
     imgAnimator = Named(new QLabel(PGM1), u"imgAnimator"_s);
     imgAnimator->hide();
-    vumLeft = Named(new QFrame(PMain), u"vumLeft"_s);
-    vumRigth = Named(new QFrame(PMain), u"vumRigth"_s);
-    for (QFrame *meter : {vumLeft, vumRigth}) {
+    vumLeft = Named(new TVUMeter(PMain), u"vumLeft"_s);
+    vumRigth = Named(new TVUMeter(PMain), u"vumRigth"_s);
+    for (TVUMeter *meter : {vumLeft, vumRigth}) {
         meter->setFixedWidth(15);
-        meter->setFrameShape(QFrame::StyledPanel);
+        meter->setMinimumHeight(20);
+        meter->SetColorLow(QColor(0, 255, 0));
+        meter->SetColorHi(QColor(255, 0, 0));
+        meter->SetColorPick(Qt::yellow);
+        meter->SetBackColor(Qt::black);
+        meter->SetBarSize(4);
+        meter->SetDBFS(48);
     }
     pMark = Named(new QFrame(PMain), u"pMark"_s);
     pMark->setFixedHeight(1);
     pMark->setStyleSheet(u"background-color: yellow;"_s);
-    tbPosition = Named(new QSlider(Qt::Horizontal, PMain), u"tbPosition"_s);
+    tbPosition = Named(new TMyTrackBar(Qt::Horizontal, PMain), u"tbPosition"_s);
     tbPosition->setFixedHeight(32);
+    tbPosition->setTickPosition(QSlider::TicksAbove);
+    tbPosition->setValue(5);
+    // The marks are milliseconds while the bar counts bytes: the yellow strip shows them.
+    tbPosition->SetShowSelRange(false);
 
     auto *pictureRow = new QHBoxLayout;
     pictureRow->setContentsMargins(0, 0, 0, 0);
@@ -185,18 +209,27 @@ void Tfmain::CreateControls()
     grid->setRowMinimumHeight(0, 30);
     LTVCaption = Named(new QLabel(PMain), u"LTVCaption"_s);
     auto *transport = new QHBoxLayout;
-    for (const QString &name : {u"ac10SecondBackward"_s, u"acPlayPause"_s, u"ac10SecForward"_s}) {
-        auto *button = Named(new QToolButton(PMain), u"sb"_s + name.mid(2));
-        button->setDefaultAction(action(name));
+    bbackward = Named(new QToolButton(PMain), u"bbackward"_s);
+    bbackward->setDefaultAction(action(u"ac10SecondBackward"_s));
+    auto *playPause = Named(new QToolButton(PMain), u"sbPlayPause"_s);
+    playPause->setDefaultAction(action(u"acPlayPause"_s));
+    bforward = Named(new QToolButton(PMain), u"bforward"_s);
+    bforward->setDefaultAction(action(u"ac10SecForward"_s));
+    // Held down, these keep stepping; 10 s a tick backwards and forwards.
+    bbackward->setProperty("tag", -250);
+    bforward->setProperty("tag", 250);
+    for (QToolButton *button : {bbackward, playPause, bforward})
         transport->addWidget(button);
-    }
     LCurrent = ClickableLabel(u"LCurrent"_s, QString(), QString(), PMain);
     grid->addWidget(LTVCaption, 0, 0);
     grid->addLayout(transport, 0, 1, Qt::AlignCenter);
     grid->addWidget(LCurrent, 0, 2);
 
     lspeed = ClickableLabel(u"lspeed"_s, u"1x"_s, QString(), PMain);
-    tbspeed = Named(new QSlider(Qt::Horizontal, PMain), u"tbspeed"_s);
+    tbspeed = Named(new TMyTrackBar(Qt::Horizontal, PMain), u"tbspeed"_s);
+    tbspeed->setRange(-6, 7);
+    tbspeed->setPageStep(1);
+    tbspeed->setValue(0);
     Lstart = ClickableLabel(u"Lstart"_s, u"00:00:00"_s, u"Mark In"_s, PMain);
     lDuration = Named(new QLabel(u"00:00:00"_s, PMain), u"lDuration"_s);
     lDuration->setToolTip(u"Duration"_s);
@@ -204,7 +237,7 @@ void Tfmain::CreateControls()
     lEnd = ClickableLabel(u"lEnd"_s, u"00:00:00"_s, u"Mark Out"_s, PMain);
     cbMuteAudio = Named(new QCheckBox(PMain), u"cbMuteAudio"_s);
     cbMuteAudio->setToolTip(u"Mute"_s);
-    SoundLevel = Named(new QSlider(Qt::Horizontal, PMain), u"SoundLevel"_s);
+    SoundLevel = Named(new TMyTrackBar(Qt::Horizontal, PMain), u"SoundLevel"_s);
     SoundLevel->setRange(0, 100);
     SoundLevel->setValue(100);
     SoundLevel->setToolTip(u"Volume"_s);
@@ -244,6 +277,9 @@ void Tfmain::CreateControls()
     tsFiles = addPage(u"tsFiles"_s, u"Files"_s);
     tsPPG = addPage(u"tsPPG"_s, u"PPG"_s);
     tsPersonsShot = addPage(u"tsPersonsShot"_s, u"Persons Shot"_s);
+    FFiles = new TDayFileList(FileEndTimeOf(FContext.DM), this);
+    FilesPage = Named(new TFilesPage(*FFiles, tsFiles), u"FilesPage"_s);
+    tsFiles->layout()->addWidget(FilesPage);
     dbgEPG = Named(new QTableView(tsEPG), u"dbgEPG"_s);
     dbgPPG = Named(new QTableView(tsPPG), u"dbgPPG"_s);
     for (QTableView *grid2 : {dbgEPG, dbgPPG}) {
@@ -260,8 +296,6 @@ void Tfmain::CreateControls()
     Splitter1->setStretchFactor(1, 0);
     setCentralWidget(Splitter1);
 
-    Timer3 = Named(new QTimer(this), u"Timer3"_s);
-    Timer3->setInterval(100);
     FIdleTimer = new QTimer(this);
     FIdleTimer->setInterval(100);
     connect(FIdleTimer, &QTimer::timeout, this, &Tfmain::ActionListUpdate);
@@ -293,6 +327,7 @@ void Tfmain::CreateMenus()
     pmMainMenue->addAction(action(u"acOpenFile"_s));
     pmMainMenue->addAction(action(u"acOpenURL"_s));
     pmMainMenue->addSeparator();
+    Extract1 = extract;
     Style1 = pmMainMenue->addMenu(u"Style"_s);
     Style1->setObjectName(u"Style1"_s);
     pmMainMenue->addAction(action(u"acExitUser"_s));
@@ -364,7 +399,8 @@ void Tfmain::SetMode(QAction *modeAction)
 
 void Tfmain::ConnectActions()
 {
-    // Commands that this window carries out itself.
+    // Commands that this window carries out itself; the session's ones are wired when
+    // the session exists.
     connect(action(u"acAbout"_s), &QAction::triggered, this,
             [this] { FContext.About.ShowFor(this, FActionList); });
     connect(action(u"acAlwaysOnTop"_s), &QAction::triggered, this, &Tfmain::acAlwaysOnTopExecute);
@@ -377,11 +413,92 @@ void Tfmain::ConnectActions()
                 SetMode(a);
         });
     }
+    connect(action(u"acLive"_s), &QAction::triggered, this, &Tfmain::acLiveExecute);
+    connect(action(u"acRecord"_s), &QAction::triggered, this, &Tfmain::acRecordExecute);
+    connect(action(u"acShowFile"_s), &QAction::triggered, this, &Tfmain::acShowFileExecute);
+    connect(action(u"acHide"_s), &QAction::triggered, this, &Tfmain::acHideExecute);
+    connect(action(u"acShowFileInformation"_s), &QAction::triggered, this, &Tfmain::acShowFileInformationExecute);
     // Every other command belongs to a part of the viewer that is not built yet.
-    static const QStringList kOwn = {u"acAbout"_s, u"acAlwaysOnTop"_s, u"acClose"_s, u"acExitUser"_s};
+    static const QStringList kOwn = {
+        u"acAbout"_s, u"acAlwaysOnTop"_s, u"acClose"_s, u"acExitUser"_s, u"acLive"_s, u"acRecord"_s,
+        u"acShowFile"_s, u"acHide"_s, u"acShowFileInformation"_s, u"acPlayPause"_s, u"acMarkIn"_s,
+        u"acMarkOut"_s, u"ac1Framebackward"_s, u"ac1secBackward"_s, u"ac10SecondBackward"_s,
+        u"ac1FrameForward"_s, u"ac1secForward"_s, u"ac10SecForward"_s, u"acChangeSpeeddown"_s,
+        u"acChangeSpeedUp"_s};
     for (QAction *a : std::as_const(FActionList))
         if (!kOwn.contains(a->objectName()))
             connect(a, &QAction::triggered, this, [this, a] { emit commandNotAvailable(a->objectName()); });
+
+    // The channel box: the logo, narrowing by typing, Enter runs the mode button's command.
+    connect(cbTV, &QComboBox::activated, this, &Tfmain::cbTVChange);
+    cbTV->lineEdit()->installEventFilter(this);
+    connect(FilesPage, &TFilesPage::playRequested, this, [this](const QString &path) {
+        if (FSession)
+            FSession->PlayFile(path, 1, -1);
+    });
+    for (QLabel *label : {LCurrent, Lstart, lEnd, lspeed})
+        label->installEventFilter(this);
+    medate->installEventFilter(this);
+}
+
+bool Tfmain::CreateSession()
+{
+    std::unique_ptr<TPlayer> player = FContext.CreatePlayer ? FContext.CreatePlayer() : nullptr;
+    if (!player || !player->ok())
+        return false;
+    TSessionView view{PGM1, LTVCaption, LCurrent, lDuration, Lstart, lEnd, lspeed, lVolume,
+                      tbPosition, tbspeed, SoundLevel, cbMuteAudio, pMark, medate};
+    FSession = std::make_unique<TPlayerSession>(*this, view, std::move(player));
+    ConnectSession();
+    return true;
+}
+
+void Tfmain::ConnectSession()
+{
+    TPlayerSession *s = FSession.get();
+    connect(action(u"acPlayPause"_s), &QAction::triggered, s, &TPlayerSession::TogglePause);
+    connect(action(u"acMarkIn"_s), &QAction::triggered, s, [s] { s->SetMarkIn(); });
+    connect(action(u"acMarkOut"_s), &QAction::triggered, s, [s] { s->SetMarkOut(); });
+    for (const QString &name : {u"ac1Framebackward"_s, u"ac1secBackward"_s, u"ac10SecondBackward"_s,
+                                u"ac1FrameForward"_s, u"ac1secForward"_s, u"ac10SecForward"_s}) {
+        QAction *a = action(name);
+        connect(a, &QAction::triggered, s, [s, a] { s->StepCommand(a->property("tag").toInt()); });
+    }
+    connect(action(u"acChangeSpeedUp"_s), &QAction::triggered, this,
+            [this] { tbspeed->setValue(std::min(7, tbspeed->value() + 1)); });
+    connect(action(u"acChangeSpeeddown"_s), &QAction::triggered, this,
+            [this] { tbspeed->setValue(std::max(-5, tbspeed->value() - 1)); });
+    connect(tbspeed, &QSlider::valueChanged, s, &TPlayerSession::SetSpeed);
+    connect(SoundLevel, &QSlider::valueChanged, s, &TPlayerSession::SetVolume);
+    connect(cbMuteAudio, &QCheckBox::toggled, s, &TPlayerSession::SetMute);
+    connect(s, &TPlayerSession::recordRequested, this, [this] {
+        const int index = cbTV->findText(FSession->CurrentTV(), Qt::MatchExactly);
+        if (index >= 0)
+            cbTV->setCurrentIndex(index);
+        action(u"acRecord"_s)->trigger();
+    });
+    // The position bar follows the mouse while pressed.
+    connect(tbPosition, &TMyTrackBar::mouseDown, s, [this, s](Qt::MouseButton, Qt::KeyboardModifiers, QPoint pos) {
+        tbPosition->Tracking = true;
+        s->SetTrackBarPos(pos.x());
+        s->SetPosition(tbPosition->value());
+    });
+    connect(tbPosition, &TMyTrackBar::mouseMove, s, [this, s](Qt::MouseButtons, Qt::KeyboardModifiers, QPoint pos) {
+        if (tbPosition->Tracking && !s->Loading()) {
+            s->SetTrackBarPos(pos.x());
+            s->SetPosition(tbPosition->value());
+        }
+    });
+    connect(tbPosition, &TMyTrackBar::mouseUp, this, [this] { tbPosition->Tracking = false; });
+    for (QToolButton *button : {bbackward, bforward}) {
+        connect(button, &QToolButton::pressed, s, [s, button] { s->StartSeeking(button->property("tag").toInt()); });
+        connect(button, &QToolButton::released, s, &TPlayerSession::StopSeeking);
+    }
+    // The meters show the main player's decoded audio.
+    connect(&s->player(), &TPlayer::audioPeaks, this, [this](double left, double right) {
+        vumLeft->SetPosition(vumLeft->RawToDBFS(DbfsToMagnitude(left)));
+        vumRigth->SetPosition(vumRigth->RawToDBFS(DbfsToMagnitude(right)));
+    });
 }
 
 bool Tfmain::init()
@@ -438,16 +555,10 @@ bool Tfmain::init()
     action(u"acShowPersonsShot"_s)->setEnabled(ShotAccessLevel > 0);
     // 15. The user's channels, sorted by name, each with its ID.
     QSqlQuery channels = FContext.DM.Query(FContext.DM.statements().UserChannels(FContext.Login.UserID));
-    QList<std::pair<QString, int>> names;
-    while (channels.next()) {
-        const QSqlRecord row = channels.record();
-        names.append({row.value(u"Name"_s).toString(), row.value(u"ID"_s).toInt()});
-    }
-    std::sort(names.begin(), names.end(), [](const auto &a, const auto &b) {
-        return QString::localeAwareCompare(a.first, b.first) < 0;
-    });
-    for (const auto &[name, id] : std::as_const(names))
-        cbTV->addItem(name, id);
+    FChannelRows.clear();
+    while (channels.next())
+        FChannelRows << channels.record();
+    FilterCBTV();
     // 16. The channel of the last session, when the user still has it.
     cbTV->setCurrentIndex(-1);
     const QString defaultTV = store.ReadString(u"DefaultTV"_s, QString());
@@ -471,17 +582,22 @@ bool Tfmain::init()
     const QDateTime now = FContext.DM.Now_();
     medate->setText(DateToDisplayStr(now.date()) + u' ' + now.time().toString(u"HH:mm:ss"_s));
     LCurrent->setText(medate->text().replace(medate->text().indexOf(u' '), 1, u'\n'));
-    // 24-25.
-    CurrentFile.clear();
-    CurrentTV.clear();
+    // 24-25. (The session starts with no current file or channel.)
     CurrentTVPIP.clear();
     Seeking = false;
     setWindowTitle(kApplicationTitle + u" Version "_s + GetFileVersion());
     // 26.
     ApplyGridWidths();
+    // 29-30. The media libraries: the player engine (with yadif as its video filter).
+    if (!CreateSession())
+        return false;
     // 31. Index -6 has no speed.
     tbspeed->setRange(-5, 7);
     tbspeed->setValue(0);
+    // 32.
+    SoundLevel->setValue(int(std::lround(FSession->player().Volume() * 100.0 / 128.0)));
+    FSession->SetVolume(SoundLevel->value());
+    FSession->SetMute(cbMuteAudio->isChecked());
     // 34-35.
     GrabFrameIsInProgress = false;
     FInitDone = true;
@@ -510,6 +626,12 @@ void Tfmain::ActionListUpdate()
     enable(u"acEditPPG"_s, PPGAccessLevel == 2);
     enable(u"acNewPerson"_s, ShotAccessLevel == 2);
     enable(u"acAssignePerson"_s, ShotAccessLevel == 2);
+    const bool playing = FSession && !FSession->CurrentFile().isEmpty();
+    for (const QString &name : {u"ac10SecForward"_s, u"acMarkIn"_s, u"acMarkOut"_s,
+                                u"acShowFileInformation"_s, u"acCopyLink2ClipBrd"_s})
+        enable(name, playing);
+    enable(u"acPlayPIP"_s, FSession && FSession->player().State() != TPlayState::Stop);
+    enable(u"acStopPIP"_s, false); // no picture-in-picture player yet
     const bool epgPageShown = pc->isVisible() && pc->currentWidget() == tsEPG;
     enable(u"acExport2Excel"_s, action(u"acNewEPG"_s)->isEnabled() && action(u"acEditEPG"_s)->isEnabled() && epgPageShown);
 }
@@ -556,8 +678,10 @@ void Tfmain::showEvent(QShowEvent *event)
 
 void Tfmain::FormShow()
 {
-    if (cbTV->currentIndex() >= 0)
+    if (cbTV->currentIndex() >= 0) {
+        cbTVChange();
         action(u"acLive"_s)->trigger();
+    }
     raise();
     activateWindow();
     cbTV->setFocus();
@@ -572,7 +696,8 @@ void Tfmain::closeEvent(QCloseEvent *event)
 
 void Tfmain::FormCloseQuery()
 {
-    Timer3->stop();
+    if (FSession)
+        FSession->Stop();
 }
 
 void Tfmain::FormClose()
@@ -610,6 +735,64 @@ void Tfmain::FormClose()
 
 bool Tfmain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == medate && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            action(u"acRecord"_s)->trigger();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::NoModifier) {
+            // One digit up or down, no carry.
+            const int sel = medate->cursorPosition() + 1;
+            medate->setText(ChangeTime(medate->text(), sel, key->key() == Qt::Key_Up ? 1 : -1));
+            medate->setSelection(sel - 1, 1);
+            return true;
+        }
+    }
+    if (watched == cbTV->lineEdit()) {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                // Enter runs the mode button's command (Live or Rec).
+                if (cbTV->currentIndex() < 0 && cbTV->count() > 0)
+                    cbTV->setCurrentIndex(0);
+                if (QAction *a = sbPG->defaultAction())
+                    a->trigger();
+                return true;
+            }
+        } else if (event->type() == QEvent::KeyRelease) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+            if (key->key() == Qt::Key_Tab) {
+                cbTV->hidePopup();
+            } else if (mods == Qt::NoModifier
+                       && (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
+                           || key->key() == Qt::Key_Insert
+                           || (!key->text().isEmpty() && key->text().at(0).isPrint()))) {
+                FilterCBTV();
+            }
+        }
+    }
+    if (event->type() == QEvent::MouseButtonPress && FSession) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const bool right = mouse->button() == Qt::RightButton;
+        if (watched == Lstart) {
+            right ? FSession->ClearMarkIn() : FSession->SetMarkIn();
+            return true;
+        }
+        if (watched == lEnd) {
+            right ? FSession->ClearMarks() : FSession->SetMarkOut();
+            return true;
+        }
+        if (watched == LCurrent && right) {
+            FSession->ToggleClockMode();
+            return true;
+        }
+        if (watched == lspeed) {
+            tbspeed->setValue(0);
+            return true;
+        }
+    }
     // The window sees keys before its controls: a shortcut of the action list wins over
     // an edit's own use of the same key.
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
@@ -621,4 +804,169 @@ bool Tfmain::eventFilter(QObject *watched, QEvent *event)
                 return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+QString Tfmain::ChannelText() const { return cbTV->currentText(); }
+QDateTime Tfmain::Now_() const { return FContext.DM.Now_(); }
+void Tfmain::ShowMessage(const QString &text) { TMessages::ShowMessage(this, text); }
+void Tfmain::SetCaption(const QString &text) { setWindowTitle(text); }
+
+QDateTime Tfmain::FileEnd(const QString &path) const
+{
+    return FContext.DM.FileDateToDateTime_(FileAgeUtc(path));
+}
+
+void Tfmain::SetBusy(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+QString Tfmain::GetChannelValue(const QString &ChannelName, const QString &FieldName)
+{
+    const int index = cbTV->findText(ChannelName, Qt::MatchExactly);
+    if (index < 0)
+        return {};
+    ChannelID = cbTV->itemData(index).toInt();
+    if (ChannelID <= 0) {
+        ShowMessage(u"Please select a channel"_s);
+        return {};
+    }
+    for (const QSqlRecord &row : std::as_const(FChannelRows))
+        if (row.value(u"ID"_s).toInt() == ChannelID)
+            return row.value(FieldName).toString();
+    return {};
+}
+
+void Tfmain::FilterCBTV()
+{
+    const QString typed = cbTV->currentIndex() >= 0 ? QString() : cbTV->currentText();
+    QList<std::pair<QString, int>> names;
+    for (const QSqlRecord &row : std::as_const(FChannelRows)) {
+        const QString name = row.value(u"Name"_s).toString();
+        if (typed.isEmpty() || name.contains(typed, Qt::CaseInsensitive))
+            names.append({name, row.value(u"ID"_s).toInt()});
+    }
+    // The box is sorted.
+    std::sort(names.begin(), names.end(), [](const auto &a, const auto &b) {
+        return QString::localeAwareCompare(a.first, b.first) < 0;
+    });
+    const QSignalBlocker block(cbTV);
+    cbTV->clear();
+    for (const auto &[name, id] : std::as_const(names))
+        cbTV->addItem(name, id);
+    cbTV->setCurrentIndex(-1);
+    cbTV->setEditText(typed);
+    if (!typed.isEmpty() && cbTV->count() > 0 && cbTV->isVisible())
+        cbTV->showPopup();
+}
+
+void Tfmain::cbTVChange()
+{
+    const QString base = QDir(QCoreApplication::applicationDirPath()).filePath(u"Images/"_s + cbTV->currentText());
+    QString logo = base + u".png"_s;
+    QPixmap pixmap;
+    if (!cbTV->currentText().isEmpty() && FindExistingFile(logo, u".jpg;.bmp;.ico;"_s))
+        pixmap.load(logo);
+    imgTV->setPixmap(pixmap);
+}
+
+void Tfmain::acLiveExecute()
+{
+    if (!FSession)
+        return;
+    SetMode(action(u"acLive"_s));
+    FModeBefore = action(u"acLive"_s);
+    CName = cbTV->currentText();
+    FSession->PlayURL();
+}
+
+void Tfmain::acRecordExecute()
+{
+    if (!FSession)
+        return;
+    FSession->SetCurrentTV(cbTV->currentText());
+    if (FSession->PlayTime(medate->text())) {
+        LoadChannelRights();
+        SetMode(action(u"acRecord"_s));
+        FModeBefore = action(u"acRecord"_s);
+    } else if (FModeBefore) {
+        FModeBefore->setChecked(true); // the mode did not change
+    }
+}
+
+bool Tfmain::FindFileInTime(const QString &timeText, QString &fileName, int &fileTime, bool showMessages)
+{
+    const int index = cbTV->currentIndex();
+    if (index < 0)
+        return false;
+    cbTV->setEditText(cbTV->itemText(index));
+    const QString folder = GetChannelValue(cbTV->currentText(), u"Record"_s);
+    const TFindResult found = ::FindFileInTime(*FFiles, folder, timeText, index, cbTV->currentText(), showMessages);
+    if (!found.Message.isEmpty())
+        ShowMessage(found.Message);
+    if (!found.Found)
+        return false;
+    fileName = found.FileName;
+    fileTime = found.FileTime;
+    return true;
+}
+
+void Tfmain::ShowSidePage(QWidget *page)
+{
+    pc->setCurrentWidget(page);
+    if (!pc->isVisible()) {
+        pc->show();
+        const int total = Splitter1->width();
+        Splitter1->setSizes({std::max(100, total - FPcWidth), FPcWidth});
+    }
+}
+
+void Tfmain::acShowFileExecute()
+{
+    CName = cbTV->currentText();
+    LoadChannelRights();
+    ShowSidePage(tsFiles);
+    if (cbTV->currentIndex() < 0)
+        return;
+    bool exists = false;
+    QString message;
+    FFiles->LoadDayFileList(GetChannelValue(cbTV->currentText(), u"Record"_s), medate->text(), false,
+                            cbTV->currentIndex(), cbTV->currentText(), exists, message);
+    if (!message.isEmpty())
+        ShowMessage(message);
+}
+
+void Tfmain::acHideExecute()
+{
+    if (pc->isVisible())
+        FPcWidth = pc->width();
+    pc->hide();
+}
+
+void Tfmain::acShowFileInformationExecute()
+{
+    if (!FSession || FSession->CurrentFile().isEmpty())
+        return;
+    if (!FMediaInfo)
+        FMediaInfo = new TfMediaInfo(this);
+    // A live address may take seconds to answer: probe off the window's thread.
+    const QString source = FSession->CurrentFile();
+    QPointer<Tfmain> self(this);
+    QThread *probe = QThread::create([self, source] {
+        auto facts = std::make_shared<TMediaProbe>();
+        const bool ok = facts->Open(source, 5000);
+        QMetaObject::invokeMethod(qApp, [self, source, facts, ok] {
+            if (!self)
+                return;
+            if (ok)
+                self->FMediaInfo->DoActive(source, facts->Facts());
+            else
+                self->ShowMessage(facts->ErrorText());
+        }, Qt::QueuedConnection);
+    });
+    connect(probe, &QThread::finished, probe, &QObject::deleteLater);
+    probe->start();
 }

@@ -3,11 +3,15 @@
 // pages and the start-up and exit order; the logic lives in the classes it holds.
 #include "ULoginCore.h"
 #include "UConfig.h"
+#include "UPlayerSession.h"
 
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSqlRecord>
+#include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -25,7 +29,15 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class TDMCommon;
+class TDayFileList;
 class TFAbout;
+class TFilesPage;
+class TMyTrackBar;
+class TPlayer;
+class TPlayerSession;
+class TVideoPanel;
+class TVUMeter;
+class TfMediaInfo;
 class TfmLogin;
 class TStyleManager;
 class TUserStore;
@@ -38,6 +50,8 @@ struct TMainContext {
     TFAbout &About;
     TStyleManager &Styles;
     QString ConfigPath;
+    // Creates a player with the media libraries loaded (nullptr or not ok(): start-up ends).
+    std::function<std::unique_ptr<TPlayer>()> CreatePlayer;
 };
 
 // The Extract dialog's remembered fields, kept across the run until that dialog exists.
@@ -48,15 +62,28 @@ struct TConvertDialogValues {
     QString meMarginStopEditText;
 };
 
-class Tfmain : public QMainWindow {
+class Tfmain : public QMainWindow, public TSessionHost {
     Q_OBJECT
 public:
     explicit Tfmain(TMainContext context, QWidget *parent = nullptr);
     ~Tfmain() override;
 
     bool init();
-    void Log(const QString &CName, const QString &Action);
-    void LoadChannelRights();
+    void Log(const QString &CName, const QString &Action) override;
+    void LoadChannelRights() override;
+    QString GetChannelValue(const QString &ChannelName, const QString &FieldName) override;
+    void FilterCBTV();
+    TPlayerSession *session() const { return FSession.get(); }
+    TDayFileList *files() const { return FFiles; }
+
+    // TSessionHost
+    QString ChannelText() const override;
+    QDateTime Now_() const override;
+    QDateTime FileEnd(const QString &path) const override;
+    bool FindFileInTime(const QString &timeText, QString &fileName, int &fileTime, bool showMessages) override;
+    void ShowMessage(const QString &text) override;
+    void SetCaption(const QString &text) override;
+    void SetBusy(bool busy) override;
 
     QAction *action(const QString &name) const { return FActions.value(name); }
     const QList<QAction *> &actionList() const { return FActionList; }
@@ -66,7 +93,8 @@ public:
     int PPGAccessLevel = 0;
     int ShotAccessLevel = 0;
     QString SnapshotPath;
-    QString CurrentFile, CurrentTV, CurrentTVPIP;
+    QString CurrentTVPIP;
+    QString CName;
     bool Seeking = false;
     bool GrabFrameIsInProgress = false;
     int ChannelID = 0;
@@ -82,31 +110,34 @@ public:
     QLineEdit *medate;
     QToolButton *btnAbout;
     QWidget *PMain;
-    QFrame *PGM1;
+    TVideoPanel *PGM1;
     QFrame *PGM2;
     QLabel *imgAnimator;
-    QFrame *vumLeft;
-    QFrame *vumRigth;
+    TVUMeter *vumLeft;
+    TVUMeter *vumRigth;
     QFrame *pMark;
-    QSlider *tbPosition;
+    TMyTrackBar *tbPosition;
     QLabel *LTVCaption;
     QLabel *LCurrent;
     QLabel *lspeed;
-    QSlider *tbspeed;
+    TMyTrackBar *tbspeed;
     QLabel *Lstart;
     QLabel *lDuration;
     QLabel *lEnd;
     QCheckBox *cbMuteAudio;
-    QSlider *SoundLevel;
+    TMyTrackBar *SoundLevel;
     QLabel *lVolume;
     QSplitter *Splitter1;
     QTabWidget *pc;
     QWidget *tsEPG, *tsFiles, *tsPPG, *tsPersonsShot;
+    QToolButton *bbackward;
+    QToolButton *bforward;
+    TFilesPage *FilesPage;
     QTableView *dbgEPG;
     QTableView *dbgPPG;
     QMenu *pmMainMenue, *pmPG, *pmEPG, *pmPPG, *pmPersonShuts, *pmResizePVW;
     QMenu *Style1;
-    QTimer *Timer3;
+    QMenu *Extract1;
 
 signals:
     // A command whose work belongs to a later part of the viewer was chosen.
@@ -130,6 +161,16 @@ private:
     void acExitUserExecute();
     void SetMode(QAction *modeAction);
     void ApplyGridWidths();
+    bool CreateSession();
+    void ConnectSession();
+    void cbTVChange();
+    void acLiveExecute();
+    void acRecordExecute();
+    void acShowFileExecute();
+    void acHideExecute();
+    void acShowFileInformationExecute();
+    void ShowSidePage(QWidget *page);
+    QAction *FModeBefore = nullptr;
 
     TMainContext FContext;
     TConfigFile FConfig;
@@ -138,6 +179,10 @@ private:
     QList<QAction *> FActionList;
     QActionGroup *FModeGroup = nullptr;
     QActionGroup *FPageGroup = nullptr;
+    QList<QSqlRecord> FChannelRows;
+    TDayFileList *FFiles = nullptr;
+    TfMediaInfo *FMediaInfo = nullptr;
+    std::unique_ptr<TPlayerSession> FSession;
     QTimer *FIdleTimer = nullptr;
     int FPcWidth = 327;
     bool FInitDone = false;

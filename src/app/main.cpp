@@ -4,6 +4,8 @@
 #include "UDMCommon.h"
 #include "ULogin.h"
 #include "UMain.h"
+#include "UMediaInfo.h"
+#include "UMpvPlayer.h"
 #include "UMessages.h"
 #include "URegistry.h"
 #include "USingleInstance.h"
@@ -38,11 +40,20 @@ int main(int argc, char *argv[])
     TDMCommon dm;
     TFAbout about;
     TfmLogin login(dm, store, QCoreApplication::arguments());
-    Tfmain fmain(TMainContext{store, dm, login, about, styles, TConfigFile::DefaultPath()});
+    auto createPlayer = []() -> std::unique_ptr<TPlayer> {
+        auto player = std::make_unique<TMpvPlayer>();
+        if (player->ok())
+            std::fprintf(stderr, "TessalyViewer: %s; %s\n", qPrintable(TMpvPlayer::VersionText()),
+                         qPrintable(LibraryVersionsText()));
+        else
+            std::fprintf(stderr, "TessalyViewer: the player could not start: %s\n", qPrintable(player->errorText()));
+        return player;
+    };
+    Tfmain fmain(TMainContext{store, dm, login, about, styles, TConfigFile::DefaultPath(), createPlayer});
 
     try {
         if (!fmain.init()) {
-            std::fprintf(stderr, "TessalyViewer: start-up ended (no database connection or no login)\n");
+            std::fprintf(stderr, "TessalyViewer: start-up ended (no database connection, no login or no player)\n");
             return 1;
         }
         fmain.show();

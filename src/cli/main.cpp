@@ -1,6 +1,8 @@
 // tessaly: the command-line face of the viewer's non-visual core.
 // Each subcommand lives in its own Cli*.cpp file and is one row of Commands.
 #include "CliDate.h"
+#include "CliInfo.h"
+#include "CliLocate.h"
 #include "Common.h"
 #include "DateFunc.h"
 
@@ -25,6 +27,8 @@ struct TCliCommand {
 constexpr TCliCommand Commands[] = {
     {u"date", u"convert a date between the Gregorian and the Solar Hijri calendar",
      RunDateCommand},
+    {u"info", u"show the media information of a file or stream URL", RunInfoCommand},
+    {u"locate", u"find the archive chunk that covers a moment of a channel", RunLocateCommand},
 };
 
 const TCliCommand *FindCommand(const QString &name)

@@ -84,6 +84,11 @@ TSqlStatement TStatements::UserChannels(int userId) const
         {userId});
 }
 
+TSqlStatement TStatements::ChannelByName(const QString &name) const
+{
+    return Make(u"select * from channels where Name=?"_s, {name});
+}
+
 TSqlStatement TStatements::BrowseEPG(const TSqlCondition &filter) const
 {
     return WithFilter(

@@ -27,6 +27,7 @@ public:
     // users_channels / channels
     TSqlStatement ChannelRights(int channelId, int userId) const;
     TSqlStatement UserChannels(int userId) const;
+    TSqlStatement ChannelByName(const QString &name) const;
     // T_EPG / T_PPG; filter is an optional "Where ..." condition (empty: none).
     TSqlStatement BrowseEPG(const TSqlCondition &filter) const;
     TSqlStatement InitialPPG() const;

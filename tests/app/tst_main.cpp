@@ -8,6 +8,8 @@
 #include "ULoginCore.h"
 #include "UMain.h"
 #include "UMessages.h"
+#include "UMpvPlayer.h"
+#include "UMyTrackBar.h"
 #include "URegistry.h"
 #include "UStyleMenu.h"
 
@@ -56,7 +58,11 @@ struct TSession {
         : Store(u"TessalyViewer"_s, args.size() > 1 ? args.at(1) : QString())
         , Styles(Store, QString(), QString())
         , Login(DM, Store, args)
-        , Main(TMainContext{Store, DM, Login, About, Styles, configPath})
+        , Main(TMainContext{Store, DM, Login, About, Styles, configPath, [] {
+            TMpvPlayer::TOptions options;
+            options.AudioOutput = u"null"_s;
+            return std::unique_ptr<TPlayer>(std::make_unique<TMpvPlayer>(options));
+        }})
     {
     }
     TUserStore Store;
@@ -161,13 +167,16 @@ private slots:
         s.Main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&s.Main));
 
-        // Choosing "Rec" unchecks "Live" and the mode button shows it.
+        // "Rec" without an archive says so and stays live.
+        FMessages.clear();
         s.Main.action(u"acRecord"_s)->trigger();
-        QCOMPARE(s.Main.action(u"acLive"_s)->isChecked(), false);
-        QCOMPARE(s.Main.sbPG->defaultAction(), s.Main.action(u"acRecord"_s));
-        QCOMPARE(s.Main.sbPG->text(), u"Rec"_s);
+        QCOMPARE(FMessages.size(), 1);
+        QVERIFY2(FMessages.first().startsWith(u"Directory does not exist!\r\n"_s), qPrintable(FMessages.first()));
+        QCOMPARE(s.Main.action(u"acLive"_s)->isChecked(), true);
+        QCOMPARE(s.Main.sbPG->text(), u"Live"_s);
 
         // The window sees its shortcuts before the focused edit does.
+        QTRY_VERIFY(s.Main.action(u"ac10SecForward"_s)->isEnabled()); // something is playing
         s.Main.medate->setFocus();
         QSignalSpy back(s.Main.action(u"ac10SecondBackward"_s), &QAction::triggered);
         QSignalSpy forward(s.Main.action(u"ac10SecForward"_s), &QAction::triggered);
@@ -189,8 +198,10 @@ private slots:
         QCOMPARE(after.ReadBool(u"AlwaysOnTop"_s, true), false);
         QCOMPARE(after.ReadString(u"UserName"_s, QString()), u"demo"_s);
         QVERIFY(after.ReadBytes(u"PassWord"_s, {}) != "demo"); // never in the clear
+        // Shown with a stored channel, the window starts that channel live.
         const QString me = ComputerName();
-        QCOMPARE(LogRows(), (QStringList{u"1|"_s + me + u"||Login"_s, u"1|"_s + me + u"||LogOut"_s}));
+        QCOMPARE(LogRows(), (QStringList{u"1|"_s + me + u"||Login"_s, u"1|"_s + me + u"|News 24|Live"_s,
+                                         u"1|"_s + me + u"||LogOut"_s}));
     }
 
     void aboutListsTheConvertActionsUnderOneHeading()

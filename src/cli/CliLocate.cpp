@@ -1,0 +1,142 @@
+#include "CliLocate.h"
+
+#include "DateFunc.h"
+#include "UArchive.h"
+#include "UConfig.h"
+#include "UDMCommon.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlRecord>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+const QString Usage = uR"(Usage: tessaly locate --config TConfig.ini --channel NAME --at "DATE TIME"
+       tessaly locate [--config TConfig.ini] --folder TEMPLATE --at "DATE TIME"
+
+Finds the archive chunk that covers a moment and prints its path, then the seconds
+from the moment to the chunk's end, one per line.
+
+Options:
+  --config FILE      the viewer's configuration: the calendar ([Settings] Calendar)
+                     and, with --channel, the database
+  --channel NAME     the channel whose Record folder template is used
+  --folder TEMPLATE  a Record folder template given directly (#Date, #ShamsiDate)
+  --at "DATE TIME"   the moment, "YYYY/MM/DD HH:NN:SS" in the configured calendar
+                     (Gregorian without --config)
+  -h, --help         show this help
+)"_s;
+
+int UsageError(QTextStream &err, const QString &message)
+{
+    err << "tessaly locate: " << message << "\n" << Usage;
+    return ExitUsage;
+}
+
+// The viewer's messages use "\r\n" between their lines.
+int Failed(QTextStream &err, QString message)
+{
+    message.replace(u"\r\n"_s, u"\n"_s);
+    err << message << "\n";
+    return ExitFailed;
+}
+
+} // namespace
+
+int RunLocateCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString config;
+    QString channel;
+    QString folder;
+    QString at;
+    bool hasFolder = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == u"--help"_s || arg == u"-h"_s) {
+            out << Usage;
+            return ExitOk;
+        }
+        QString option = arg;
+        QString value;
+        bool hasValue = false;
+        if (arg.startsWith(u"--"_s) && arg.contains(u'=')) {
+            option = arg.section(u'=', 0, 0);
+            value = arg.section(u'=', 1);
+            hasValue = true;
+        }
+        QString *target = option == u"--config"_s    ? &config
+                        : option == u"--channel"_s ? &channel
+                        : option == u"--folder"_s  ? &folder
+                        : option == u"--at"_s      ? &at
+                                                   : nullptr;
+        if (!target)
+            return UsageError(err, u"unknown argument '%1'"_s.arg(arg));
+        if (!hasValue) {
+            if (i + 1 >= args.size())
+                return UsageError(err, u"'%1' needs a value"_s.arg(option));
+            value = args.at(++i);
+        }
+        *target = value;
+        if (target == &folder)
+            hasFolder = true;
+    }
+    if (at.isEmpty())
+        return UsageError(err, u"--at is missing"_s);
+    if (hasFolder == !channel.isEmpty())
+        return UsageError(err, u"give either --channel or --folder"_s);
+    if (!channel.isEmpty() && config.isEmpty())
+        return UsageError(err, u"--channel needs --config"_s);
+    static const QRegularExpression form(u"^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}$"_s);
+    if (!form.match(at).hasMatch())
+        return UsageError(err, u"'%1' is not a date-time \"YYYY/MM/DD HH:NN:SS\""_s.arg(at));
+
+    TDMCommon dm;
+    QString recordTemplate = folder;
+    if (!config.isEmpty()) {
+        if (!QFileInfo(config).isFile())
+            return UsageError(err, u"cannot read '%1'"_s.arg(config));
+        TConfigFile ini;
+        ini.Open(config);
+        const TStartupSettings settings = TStartupSettings::Read(ini);
+        SetShamsiMode(settings.ShamsiMode);
+        if (!channel.isEmpty()) {
+            TConnectionSettings connection;
+            connection.ProviderName = settings.ProviderName;
+            connection.Port = settings.Port;
+            connection.Server = settings.DBServer;
+            connection.DataBase = settings.DBName;
+            connection.UserName = settings.UserName;
+            connection.Password = settings.Password;
+            connection.IranDST = settings.IranDST;
+            try {
+                if (!dm.Init(connection))
+                    return Failed(err, u"tessaly locate: cannot connect to the database"_s);
+                QSqlQuery &q = dm.OpenQuery(dm.statements().ChannelByName(channel));
+                if (!q.isValid())
+                    return Failed(err, u"tessaly locate: no channel named '%1'"_s.arg(channel));
+                recordTemplate = q.value(q.record().indexOf(u"Record"_s)).toString();
+            } catch (const EDatabaseError &e) {
+                return Failed(err, u"tessaly locate: %1"_s.arg(QString::fromStdString(e.what())));
+            }
+        }
+    }
+
+    TDayFileList list(FileEndTimeOf(dm));
+    TFindResult result;
+    try {
+        result = FindFileInTime(list, recordTemplate, at, 0, channel, true);
+    } catch (const EConvertError &e) {
+        return Failed(err, u"tessaly locate: %1"_s.arg(QString::fromStdString(e.what())));
+    }
+    if (!result.Found)
+        return Failed(err, result.Message);
+    out << result.FileName << "\n" << result.FileTime << "\n";
+    return ExitOk;
+}

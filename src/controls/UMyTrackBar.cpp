@@ -1,0 +1,150 @@
+#include "UMyTrackBar.h"
+
+#include <QMouseEvent>
+#include <QStyleOptionSlider>
+#include <QStylePainter>
+
+TMyTrackBar::TMyTrackBar(QWidget *parent)
+    : TMyTrackBar(Qt::Horizontal, parent)
+{
+}
+
+TMyTrackBar::TMyTrackBar(Qt::Orientation orientation, QWidget *parent)
+    : QSlider(orientation, parent)
+{
+    // Moves are reported while hovering too, not only while a button is down.
+    setMouseTracking(true);
+}
+
+void TMyTrackBar::addTick(int value)
+{
+    FTicks.append(value);
+    update();
+}
+
+void TMyTrackBar::clearTicks()
+{
+    if (FTicks.isEmpty())
+        return;
+    FTicks.clear();
+    update();
+}
+
+void TMyTrackBar::SetSelStart(int value)
+{
+    if (value == FSelStart)
+        return;
+    FSelStart = value;
+    update();
+}
+
+void TMyTrackBar::SetSelEnd(int value)
+{
+    if (value == FSelEnd)
+        return;
+    FSelEnd = value;
+    update();
+}
+
+void TMyTrackBar::SetShowSelRange(bool value)
+{
+    if (value == FShowSelRange)
+        return;
+    FShowSelRange = value;
+    update();
+}
+
+void TMyTrackBar::mousePressEvent(QMouseEvent *event)
+{
+    QSlider::mousePressEvent(event);
+    emit mouseDown(event->button(), event->modifiers(), event->position().toPoint());
+}
+
+void TMyTrackBar::mouseMoveEvent(QMouseEvent *event)
+{
+    QSlider::mouseMoveEvent(event);
+    emit mouseMove(event->buttons(), event->modifiers(), event->position().toPoint());
+}
+
+void TMyTrackBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    QSlider::mouseReleaseEvent(event);
+    emit mouseUp(event->button(), event->modifiers(), event->position().toPoint());
+}
+
+void TMyTrackBar::enterEvent(QEnterEvent *event)
+{
+    QSlider::enterEvent(event);
+    emit mouseEnter();
+}
+
+void TMyTrackBar::leaveEvent(QEvent *event)
+{
+    QSlider::leaveEvent(event);
+    emit mouseLeave();
+}
+
+int TMyTrackBar::PixelOf(int value, const QStyleOptionSlider &opt, int handleLength,
+                         int span) const
+{
+    const int v = qBound(minimum(), value, maximum());
+    return QStyle::sliderPositionFromValue(minimum(), maximum(), v, span, opt.upsideDown)
+           + handleLength / 2;
+}
+
+void TMyTrackBar::paintEvent(QPaintEvent *)
+{
+    QStylePainter p(this);
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const bool horizontal = orientation() == Qt::Horizontal;
+    const int handleLength = style()->pixelMetric(QStyle::PM_SliderLength, &opt, this);
+    const int span = (horizontal ? width() : height()) - handleLength;
+
+    // Groove, and the style's own ticks only for an explicit interval: the position bar
+    // shows just its chunk starts.
+    QStyleOptionSlider groove = opt;
+    groove.subControls = QStyle::SC_SliderGroove;
+    if (tickInterval() > 0)
+        groove.subControls |= QStyle::SC_SliderTickmarks;
+    p.drawComplexControl(QStyle::CC_Slider, groove);
+
+    const QRect grooveRect =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+    if (FShowSelRange && FSelEnd > FSelStart && maximum() > minimum()) {
+        const int a = PixelOf(FSelStart, opt, handleLength, span);
+        const int b = PixelOf(FSelEnd, opt, handleLength, span);
+        const QRect range = horizontal
+                                ? QRect(qMin(a, b), grooveRect.top(), qAbs(b - a) + 1,
+                                        grooveRect.height())
+                                : QRect(grooveRect.left(), qMin(a, b), grooveRect.width(),
+                                        qAbs(b - a) + 1);
+        p.fillRect(range.intersected(grooveRect), palette().color(QPalette::Highlight));
+    }
+
+    if (!FTicks.isEmpty()) {
+        const QSlider::TickPosition where = tickPosition();
+        const bool before = where == TicksAbove || where == TicksBothSides;
+        const bool after = where != TicksAbove; // NoTicks draws them below
+        const int tickLength = 4;
+        p.setPen(palette().color(QPalette::WindowText));
+        for (int value : FTicks) {
+            const int at = PixelOf(value, opt, handleLength, span);
+            if (horizontal) {
+                if (before)
+                    p.drawLine(at, grooveRect.top() - tickLength - 1, at, grooveRect.top() - 2);
+                if (after)
+                    p.drawLine(at, grooveRect.bottom() + 2, at, grooveRect.bottom() + tickLength + 1);
+            } else {
+                if (before)
+                    p.drawLine(grooveRect.left() - tickLength - 1, at, grooveRect.left() - 2, at);
+                if (after)
+                    p.drawLine(grooveRect.right() + 2, at, grooveRect.right() + tickLength + 1, at);
+            }
+        }
+    }
+
+    QStyleOptionSlider handle = opt;
+    handle.subControls = QStyle::SC_SliderHandle;
+    p.drawComplexControl(QStyle::CC_Slider, handle);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// What the session needs of a media player, so that the session can be driven by the real
+// engine or by a test double.
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+enum class TPlayState { Stop, Play, Pause, End };
+
+struct TStreamInfo {
+    QString Kind; // "video", "audio", "sub"
+    int Id = 0;
+    QString Title;
+    bool Selected = false;
+};
+
+// The "memory:" input: a read-only byte source that the engine reads on its own thread.
+class TMemoryAdapter {
+public:
+    virtual ~TMemoryAdapter() = default;
+    virtual bool MAAOpen(const QString &uri) = 0;
+    // Bytes read; 0 at the end; negative on error.
+    virtual qint64 MAARead(char *buffer, qint64 count) = 0;
+    // Absolute seek; the new position or negative on error.
+    virtual qint64 MAASeek(qint64 offset) = 0;
+    virtual qint64 MAASize() = 0;
+    virtual void MAAClose() = 0;
+    // Ends a read that waits for data (a stop); may come from any thread.
+    virtual void MAACancel() = 0;
+};
+
+class TPlayer : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~TPlayer() override = default;
+
+    virtual bool ok() const = 0;
+    virtual QString errorText() const = 0;
+    // Opens a source without waiting; fileOpened or openFailed follows.
+    virtual void Open(const QString &url) = 0;
+    virtual void Stop() = 0;
+    virtual void SeekTime(qint64 us) = 0;
+    // A byte position of the input (one keyframe of precision).
+    virtual void SeekBytes(qint64 position, qint64 size) = 0;
+    virtual void FrameStep() = 0;
+    virtual void FrameBackStep() = 0;
+    virtual void TogglePause() = 0;
+    virtual void SetSpeed(double factor) = 0;
+    virtual void SetAudioEnabled(bool on) = 0;
+    // 0 ... 128.
+    virtual void SetVolume(int volume) = 0;
+    virtual int Volume() const = 0;
+    virtual void SetMute(bool on) = 0;
+    virtual void SetVideoFilter(const QString &filter) = 0;
+    virtual void SetReadTimeout(int ms) = 0;
+    // Presentation time in microseconds from the media start; -1 when none.
+    virtual qint64 CurrentTimeUs() const = 0;
+    virtual qint64 DurationUs() const = 0;
+    virtual TPlayState State() const = 0;
+    virtual QImage CurrentFrame() const = 0;
+    virtual QList<TStreamInfo> Streams() const = 0;
+    virtual void SetMemoryAdapter(TMemoryAdapter *adapter) = 0;
+    // The address that makes the engine read the memory adapter; name is for logs only.
+    virtual QString AdapterUrl(const QString &name) const = 0;
+    // The drawing size of the picture panel.
+    virtual void SetTargetSize(const QSize &size) = 0;
+
+signals:
+    void fileOpened();
+    void openFailed(const QString &reason);
+    void stateChanged(TPlayState state);
+    void frameReady(const QImage &frame);
+    // Peaks of the decoded audio in dBFS (-inf for silence); right is -inf for mono.
+    void audioPeaks(double leftDbfs, double rightDbfs);
+};

@@ -1,0 +1,148 @@
+// The track bar: mouse events as the position bar's owner uses them, ticks placed by
+// value and the selection range painted on the groove.
+#include "UMyTrackBar.h"
+
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+void SendMouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QMouseEvent event(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons,
+                      modifiers);
+    QApplication::sendEvent(w, &event);
+}
+
+} // namespace
+
+class TestTrackBar : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mouseEventsAndTracking();
+    void enterAndLeave();
+    void ticksAndSelectionArePainted();
+};
+
+void TestTrackBar::mouseEventsAndTracking()
+{
+    TMyTrackBar tbPosition(Qt::Horizontal);
+    tbPosition.setRange(0, 1000);
+    tbPosition.resize(300, 32);
+    tbPosition.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tbPosition));
+
+    // Wired as the main window wires the position bar.
+    QList<bool> trackingDuringMoves;
+    connect(&tbPosition, &TMyTrackBar::mouseDown, this,
+            [&](Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { tbPosition.Tracking = true; });
+    connect(&tbPosition, &TMyTrackBar::mouseMove, this,
+            [&](Qt::MouseButtons, Qt::KeyboardModifiers, QPoint) {
+                trackingDuringMoves.append(tbPosition.Tracking);
+            });
+    connect(&tbPosition, &TMyTrackBar::mouseUp, this,
+            [&](Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { tbPosition.Tracking = false; });
+    QSignalSpy down(&tbPosition, &TMyTrackBar::mouseDown);
+    QSignalSpy move(&tbPosition, &TMyTrackBar::mouseMove);
+    QSignalSpy up(&tbPosition, &TMyTrackBar::mouseUp);
+
+    QVERIFY(!tbPosition.Tracking);
+    SendMouse(&tbPosition, QEvent::MouseMove, {50, 16}, Qt::NoButton, Qt::NoButton);
+    SendMouse(&tbPosition, QEvent::MouseButtonPress, {100, 16}, Qt::LeftButton, Qt::LeftButton,
+              Qt::ShiftModifier);
+    QVERIFY(tbPosition.Tracking);
+    SendMouse(&tbPosition, QEvent::MouseMove, {150, 16}, Qt::NoButton, Qt::LeftButton);
+    SendMouse(&tbPosition, QEvent::MouseMove, {200, 17}, Qt::NoButton, Qt::LeftButton);
+    SendMouse(&tbPosition, QEvent::MouseButtonRelease, {210, 17}, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!tbPosition.Tracking);
+
+    QCOMPARE(down.size(), 1);
+    QCOMPARE(down.at(0).at(0).value<Qt::MouseButton>(), Qt::LeftButton);
+    QCOMPARE(down.at(0).at(1).value<Qt::KeyboardModifiers>(), Qt::ShiftModifier);
+    QCOMPARE(down.at(0).at(2).toPoint(), QPoint(100, 16));
+    // Hover moves are reported too, with no button.
+    QCOMPARE(move.size(), 3);
+    QCOMPARE(move.at(0).at(0).value<Qt::MouseButtons>(), Qt::NoButton);
+    QCOMPARE(move.at(2).at(0).value<Qt::MouseButtons>(), Qt::LeftButton);
+    QCOMPARE(move.at(2).at(2).toPoint(), QPoint(200, 17));
+    QCOMPARE(trackingDuringMoves, QList<bool>({false, true, true}));
+    QCOMPARE(up.size(), 1);
+    QCOMPARE(up.at(0).at(0).value<Qt::MouseButton>(), Qt::LeftButton);
+    QCOMPARE(up.at(0).at(2).toPoint(), QPoint(210, 17));
+
+    // A right click (marks) is reported and leaves the position alone.
+    const int before = tbPosition.value();
+    SendMouse(&tbPosition, QEvent::MouseButtonPress, {250, 16}, Qt::RightButton, Qt::RightButton);
+    SendMouse(&tbPosition, QEvent::MouseButtonRelease, {250, 16}, Qt::RightButton, Qt::NoButton);
+    QCOMPARE(down.size(), 2);
+    QCOMPARE(down.at(1).at(0).value<Qt::MouseButton>(), Qt::RightButton);
+    QCOMPARE(up.size(), 2);
+    QCOMPARE(tbPosition.value(), before);
+}
+
+void TestTrackBar::enterAndLeave()
+{
+    TMyTrackBar bar;
+    QSignalSpy enter(&bar, &TMyTrackBar::mouseEnter);
+    QSignalSpy leave(&bar, &TMyTrackBar::mouseLeave);
+    QEnterEvent in(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&bar, &in);
+    QEvent out(QEvent::Leave);
+    QApplication::sendEvent(&bar, &out);
+    QCOMPARE(enter.size(), 1);
+    QCOMPARE(leave.size(), 1);
+}
+
+void TestTrackBar::ticksAndSelectionArePainted()
+{
+    TMyTrackBar tbPosition(Qt::Horizontal);
+    tbPosition.setRange(0, 1000);
+    tbPosition.setValue(0);
+    tbPosition.setTickPosition(QSlider::TicksAbove);
+    tbPosition.resize(400, 32);
+    const QImage plain = tbPosition.grab().toImage();
+
+    // A tick at a chunk start changes the picture only in the column of that value.
+    tbPosition.addTick(500);
+    QCOMPARE(tbPosition.ticks(), QList<int>{500});
+    const QImage ticked = tbPosition.grab().toImage();
+    QList<int> changedColumns;
+    for (int x = 0; x < plain.width(); ++x) {
+        for (int y = 0; y < plain.height(); ++y) {
+            if (plain.pixel(x, y) != ticked.pixel(x, y)) {
+                changedColumns.append(x);
+                break;
+            }
+        }
+    }
+    QCOMPARE(changedColumns.size(), 1);
+    QVERIFY2(qAbs(changedColumns.first() - 200) <= 3, qPrintable(QString::number(changedColumns.first())));
+    tbPosition.clearTicks();
+    QCOMPARE(tbPosition.grab().toImage(), plain);
+
+    // The selection colours part of the groove, between its two ends only.
+    tbPosition.SetSelStart(250);
+    tbPosition.SetSelEnd(750);
+    const QImage selected = tbPosition.grab().toImage();
+    const QRgb highlight = tbPosition.palette().color(QPalette::Highlight).rgb();
+    auto columnHas = [&](const QImage &image, int x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) == highlight)
+                return true;
+        }
+        return false;
+    };
+    // Value 250 sits near x 103 and 750 near x 297 (handle half-width on either end).
+    QVERIFY(columnHas(selected, 110));
+    QVERIFY(columnHas(selected, 290));
+    QVERIFY(!columnHas(selected, 50));
+    QVERIFY(!columnHas(selected, 350));
+    tbPosition.SetShowSelRange(false);
+    QCOMPARE(tbPosition.grab().toImage(), plain);
+}
+
+QTEST_MAIN(TestTrackBar)
+#include "tst_trackbar.moc"
