@@ -399,7 +399,7 @@ void TPlayerSession::SetSpeed(int index)
         FAdapter->Wake();
         FFPlay->SeekTime(FFPlay->CurrentTimeUs());
     }
-    FView.lspeed->setText(QString::number(value, 'g', 6) + u'x');
+    FView.lspeed->setText(QString::number(value, 'g', 6));
 }
 
 void TPlayerSession::SetVolume(int percent)

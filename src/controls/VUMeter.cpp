@@ -194,9 +194,8 @@ void TVUMeter::Render()
     p.end();
 
     BitMap = image;
-    // Black is the bitmap's transparent colour: the parent shows through there.
+    // Painted opaque: the meter's own black is its background.
     FScreen = QPixmap::fromImage(image);
-    FScreen.setMask(QBitmap::fromImage(image.createMaskFromColor(qRgb(0, 0, 0), Qt::MaskOutColor)));
 }
 
 void TVUMeter::paintEvent(QPaintEvent *)

@@ -6,9 +6,6 @@
 #include <QThread>
 
 namespace {
-// Opening probes the end of the stream and seeks; waiting there would stall the open.
-// Only a reader that has read this much in sequence is playing and may wait.
-constexpr qint64 kWaitAfterSequentialBytes = 1024 * 1024;
 constexpr int kPollMs = 40;
 } // namespace
 
@@ -105,7 +102,7 @@ qint64 TChunkAdapter::MAARead(char *buffer, qint64 count)
     qint64 n = fs->Read(buffer, count);
     if (n == 0 && FollowRun(fs))
         n = fs->Read(buffer, count);
-    if (n == 0 && FSequential >= kWaitAfterSequentialBytes) {
+    if (n == 0 && FSequential >= FWaitAfterBytes) {
         // The live edge: the recorder is still writing the last chunk or about to start
         // the next one. Wait for either, but never past the time-out, a seek or a stop.
         QElapsedTimer waited;

@@ -21,6 +21,9 @@ public:
     QString Source() const;
     // Reading waits at most this long at the end of the run for the recorder.
     void SetReadTimeout(int ms) { FReadTimeoutMs = ms; }
+    // Opening probes the end of the stream and seeks; waiting there would stall the open.
+    // Only a reader that has read this much in sequence is playing and may wait.
+    void SetWaitAfterBytes(qint64 bytes) { FWaitAfterBytes = bytes; }
     // Ends a waiting read at once; the viewer calls it before every seek it sends.
     void Wake() { FWake = true; }
 
@@ -53,6 +56,7 @@ private:
     std::shared_ptr<TMultiFileStream> FStream;
     QString FSource;
     std::atomic<int> FReadTimeoutMs{5000};
+    std::atomic<qint64> FWaitAfterBytes{1024 * 1024};
     std::atomic<bool> FWake{false};
     std::atomic<bool> FCancel{false};
     qint64 FSequential = 0; // bytes read in sequence since the last seek (reading thread)
