@@ -438,6 +438,10 @@ void Tfmain::ConnectActions()
     });
     for (QLabel *label : {LCurrent, Lstart, lEnd, lspeed})
         label->installEventFilter(this);
+    // Live clips are recordings: the "Extract" item says so.
+    connect(pmMainMenue, &QMenu::aboutToShow, this, [this] {
+        Extract1->setTitle(FSession && FSession->mode() == 0 ? u"Record"_s : u"Extract"_s);
+    });
     medate->installEventFilter(this);
 }
 

@@ -252,6 +252,29 @@ private slots:
         s.Main.close();
     }
 
+    void channelBoxNarrowsWhileTyping()
+    {
+        TSession s(FConfig, {u"TessalyViewer"_s});
+        AnswerLogin(s.Login, 1, u"demo"_s, u"demo"_s);
+        QVERIFY(s.Main.init());
+        s.Main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.Main));
+        s.Main.cbTV->setCurrentIndex(-1);
+        s.Main.cbTV->lineEdit()->clear();
+        QTest::keyClicks(s.Main.cbTV->lineEdit(), u"O"_s);
+        QStringList names;
+        for (int i = 0; i < s.Main.cbTV->count(); ++i)
+            names << s.Main.cbTV->itemText(i);
+        QCOMPARE(names, (QStringList{u"Channel One"_s, u"Radio Tessaly"_s}));
+        QCOMPARE(s.Main.cbTV->currentText(), u"O"_s);
+        // A name not in the box gives nothing; a known one its column and its ID.
+        QCOMPARE(s.Main.GetChannelValue(u"News 24"_s, u"Url"_s), QString());
+        QCOMPARE(s.Main.GetChannelValue(u"Radio Tessaly"_s, u"Url"_s), u"http://127.0.0.1:18080/3"_s);
+        QCOMPARE(s.Main.ChannelID, 3);
+        s.Main.cbTV->hidePopup();
+        s.Main.close();
+    }
+
     void autoLoginPressesOkByItself()
     {
         {
