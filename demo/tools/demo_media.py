@@ -55,7 +55,7 @@ class Channel:
 def load_channels(db_path: str, only: Optional[list[str]] = None) -> list[Channel]:
     """Channels with a `Record` template from the demo database, by ID. `only` keeps
     the channels whose ID or name is listed."""
-    con = sqlite3.connect(f"file:{db_path}?mode=ro", uri=True)
+    con = sqlite3.connect(Path(db_path).resolve().as_uri() + "?mode=ro", uri=True)
     try:
         rows = con.execute("SELECT ID, Name, Record, Url FROM channels ORDER BY ID").fetchall()
     finally:

@@ -20,7 +20,7 @@ import sys
 import tempfile
 import time
 import unittest
-from datetime import datetime, timedelta
+from datetime import datetime
 from pathlib import Path
 
 os.environ["TZ"] = "Asia/Tehran"

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Typed moment -> first rendered frame of that moment, 10 minutes into a 15-minute chunk:
+# the viewer's path (chunk adapter + player, open, seek so that 300 s remain) against the
+# mpv program started at the same moment and the decode limit of ffmpeg.
+# Usage: bench/first_frame.sh   (RUNS=5, BUILD=build by default)
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+RUNS=${RUNS:-5}
+need ffmpeg mpv hyperfine python3 awk
+need_bench_player
+
+DATA=$BENCH_DATA/first-frame
+CHUNK=$DATA/00001.mpg
+MOMENT=600
+TO_END=300 # the chunk is 900 s long
+
+if [ ! -s "$CHUNK" ]; then
+    echo "making a 15-minute 720x576 MPEG-2/MP2 chunk in $DATA (once, about 30 s) ..."
+    mkdir -p "$DATA"
+    font=$(fc-match -f '%{file}' monospace 2>/dev/null || true)
+    ffmpeg -v error -y -f lavfi -i "testsrc2=size=720x576:rate=25" \
+        -f lavfi -i "sine=frequency=1000:sample_rate=48000" -t 900 \
+        -vf "drawtext=fontfile=$font:fontsize=48:fontcolor=white:box=1:boxcolor=black:x=40:y=40:text='%{pts\:hms}'" \
+        -c:v mpeg2video -b:v 2500k -maxrate 2500k -bufsize 1835k -g 12 \
+        -c:a mp2 -b:a 192k -f mpegts "$DATA/tmp.mpg"
+    mv "$DATA/tmp.mpg" "$CHUNK"
+fi
+
+q() { printf '%q ' "$@"; }
+OURS=(
+    "$BENCH_PLAYER" first-frame --to-end "$TO_END" "$CHUNK")
+MPV=(mpv --no-config --vo=null --ao=null --start="$MOMENT" --frames=1 "$CHUNK")
+FFMPEG=(ffmpeg -v error -ss "$MOMENT" -i "$CHUNK" -frames:v 1 -f null -)
+
+echo "runs: $RUNS each, medians, page cache warm"
+
+# In-process times: ours from its own clock, mpv from its log clock (--msg-time counts
+# from mpv's start, before its options and the file are read).
+"$BENCH_PLAYER" first-frame --to-end "$TO_END" "$CHUNK" >/dev/null # warm-up
+ours_open=() ours_main=() ours_opened=() ours_seek=() ours_frame_s=
+for ((i = 0; i < RUNS; i++)); do
+    out=$("${OURS[@]}")
+    ours_open+=("$(value open_to_frame_ms <<<"$out")")
+    ours_main+=("$(value main_to_frame_ms <<<"$out")")
+    ours_opened+=("$(value open_to_opened_ms <<<"$out")")
+    ours_seek+=("$(value opened_to_frame_ms <<<"$out")")
+    ours_frame_s=$(value frame_s <<<"$out")
+done
+mpv_first=() mpv_at=
+for ((i = 0; i < RUNS; i++)); do
+    log=$("${MPV[@]}" --msg-time --msg-level=all=no,cplayer=v 2>&1)
+    mpv_first+=("$(sed -n 's/^\[ *\([0-9.]*\)\].*first video frame after restart shown.*/\1/p' <<<"$log" | awk '{ print $1 * 1000; exit }')")
+    mpv_at=$(sed -n 's/.*playback restart complete @ \([0-9.]*\).*/\1/p' <<<"$log" | head -n1)
+done
+
+m() { printf '%s\n' "$@" | median | awk '{ printf "%.1f", $1 }'; }
+open_ms=$(m "${ours_open[@]}")
+main_ms=$(m "${ours_main[@]}")
+mpv_ms=$(m "${mpv_first[@]}")
+
+# Whole processes, start to exit, by hyperfine.
+ours_proc=$(process_ms "$(q "${OURS[@]}")")
+mpv_proc=$(process_ms "$(q "${MPV[@]}")")
+ffmpeg_proc=$(process_ms "$(q "${FFMPEG[@]}")")
+
+printf '\n%-44s %10s\n' "measure" "ms"
+printf '%-44s %10s\n' "ours: Open -> fileOpened" "$(m "${ours_opened[@]}")"
+printf '%-44s %10s\n' "ours: fileOpened -> frame of the moment" "$(m "${ours_seek[@]}")"
+printf '%-44s %10s\n' "ours: Open -> frame (the operator's wait)" "$open_ms"
+printf '%-44s %10s\n' "ours: main() -> frame (in-process)" "$main_ms"
+printf '%-44s %10s\n' "mpv: start -> first frame shown (its log)" "$mpv_ms"
+printf '%-44s %10s\n' "ours: whole process" "$ours_proc"
+printf '%-44s %10s\n' "mpv: whole process" "$mpv_proc"
+printf '%-44s %10s\n' "ffmpeg decode limit: whole process" "$ffmpeg_proc"
+echo
+echo "frame shown: ours at ${ours_frame_s} s (the session's target: duration - $TO_END s), mpv at ${mpv_at} s"
+echo
+echo "ratios (goal: in-process ours/mpv <= 1.0x)"
+echo "  in-process   ours main->frame / mpv start->frame : $(ratio "$main_ms" "$mpv_ms")x"
+echo "  in-process   ours Open->frame / mpv start->frame : $(ratio "$open_ms" "$mpv_ms")x"
+echo "  whole process ours / mpv                         : $(ratio "$ours_proc" "$mpv_proc")x"
+echo "  whole process ours / ffmpeg                      : $(ratio "$ours_proc" "$ffmpeg_proc")x"
+echo "  in-process ours Open->frame / ffmpeg whole       : $(ratio "$open_ms" "$ffmpeg_proc")x"

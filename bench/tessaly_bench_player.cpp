@@ -1,0 +1,304 @@
+// Drives the viewer's own player and archive classes for the scripts in this folder and
+// prints what it measured as "key value" lines; the scripts compare them with the public
+// tools. Nothing here re-implements the viewer: it calls the same classes the session does.
+#include "UArchive.h"
+#include "UChunkAdapter.h"
+#include "UDMCommon.h"
+#include "UMpvPlayer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Usage = uR"(Usage:
+  tessaly_bench_player first-frame --to-end SECONDS [--size WxH] CHUNK
+      Opens CHUNK as the archive session does, seeks so that SECONDS remain and prints
+      the milliseconds until the first rendered frame of that moment.
+  tessaly_bench_player gap --boundaries S1,S2,... [--fps F] [--after SECONDS] SOURCE
+      Plays SOURCE ("a.mpg|b.mpg|" or one chunk whose run is followed) at 1x and prints the
+      largest interval between two rendered frames around each boundary (seconds of play
+      time) and the steps of the play time.
+  tessaly_bench_player locate --folder TEMPLATE --at "YYYY/MM/DD HH:NN:SS" [--runs N]
+      Times the in-process lookup: day list load + find, and find in a loaded list.
+)"_s;
+
+QTextStream &Out()
+{
+    static QTextStream out(stdout);
+    return out;
+}
+
+int Fail(const QString &message)
+{
+    QTextStream(stderr) << "tessaly_bench_player: " << message << "\n";
+    return 1;
+}
+
+double Ms(qint64 ns) { return double(ns) / 1e6; }
+
+double Median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// "--name value" pairs and one trailing positional argument.
+struct TArgs {
+    QHash<QString, QString> Options;
+    QString Positional;
+    bool Parse(const QStringList &args)
+    {
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            if (args[i].startsWith(u"--"_s)) {
+                if (i + 1 >= args.size())
+                    return false;
+                Options.insert(args[i].mid(2), args[i + 1]);
+                ++i;
+            } else if (Positional.isEmpty()) {
+                Positional = args[i];
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+    QString Value(const QString &name, const QString &fallback = {}) const
+    {
+        return Options.value(name, fallback);
+    }
+};
+
+std::unique_ptr<TMpvPlayer> NewPlayer(TChunkAdapter &adapter, const QSize &size)
+{
+    // No audio device on a bench machine; the null output keeps mpv's clock as a device would.
+    TMpvPlayer::TOptions options;
+    options.AudioOutput = u"null"_s;
+    auto player = std::make_unique<TMpvPlayer>(options);
+    player->SetMemoryAdapter(&adapter);
+    player->SetTargetSize(size);
+    player->SetVideoFilter(u"yadif"_s); // as the session sets it
+    return player;
+}
+
+int FirstFrame(const TArgs &args, const QElapsedTimer &sinceStart)
+{
+    const int toEnd = args.Value(u"to-end"_s).toInt();
+    const QStringList wh = args.Value(u"size"_s, u"720x576"_s).split(u'x');
+    const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
+    if (args.Positional.isEmpty() || toEnd <= 0 || size.isEmpty())
+        return Fail(u"first-frame needs --to-end SECONDS and a chunk"_s);
+
+    const qint64 tCreate = sinceStart.nsecsElapsed();
+    TChunkAdapter adapter;
+    auto player = NewPlayer(adapter, size);
+    if (!player->ok())
+        return Fail(player->errorText());
+    const qint64 tOpen = sinceStart.nsecsElapsed();
+    qint64 tOpened = -1;
+    qint64 target = -1;
+    int exitCode = 1;
+
+    QObject::connect(player.get(), &TPlayer::openFailed, player.get(), [&](const QString &reason) {
+        Fail(u"open failed: "_s + reason);
+        QCoreApplication::exit(1);
+    });
+    QObject::connect(player.get(), &TPlayer::fileOpened, player.get(), [&] {
+        if (tOpened >= 0)
+            return;
+        tOpened = sinceStart.nsecsElapsed();
+        // The session's seek: the moment lies toEnd seconds before the chunk's end.
+        target = player->DurationUs() - qint64(toEnd) * 1000000;
+        adapter.Wake();
+        player->SeekTime(target);
+    });
+    QObject::connect(player.get(), &TPlayer::frameReady, player.get(), [&] {
+        if (target < 0 || std::llabs(player->CurrentTimeUs() - target) > 40000)
+            return;
+        const qint64 tFrame = sinceStart.nsecsElapsed();
+        Out() << "duration_s " << double(player->DurationUs()) / 1e6 << "\n"
+              << "target_s " << double(target) / 1e6 << "\n"
+              << "frame_s " << double(player->CurrentTimeUs()) / 1e6 << "\n"
+              << "create_to_open_ms " << Ms(tOpen - tCreate) << "\n"
+              << "open_to_opened_ms " << Ms(tOpened - tOpen) << "\n"
+              << "opened_to_frame_ms " << Ms(tFrame - tOpened) << "\n"
+              << "open_to_frame_ms " << Ms(tFrame - tOpen) << "\n"
+              << "create_to_frame_ms " << Ms(tFrame - tCreate) << "\n"
+              << "main_to_frame_ms " << Ms(tFrame) << "\n";
+        exitCode = 0;
+        QCoreApplication::exit(0);
+    });
+    QTimer::singleShot(30000, player.get(), [] {
+        Fail(u"no frame of the moment within 30 s"_s);
+        QCoreApplication::exit(1);
+    });
+
+    adapter.SetSource(args.Positional);
+    player->Open(player->AdapterUrl(args.Positional));
+    QCoreApplication::exec();
+    Out().flush();
+    return exitCode;
+}
+
+struct TFrameTick {
+    qint64 WallNs;
+    qint64 PlayUs;
+};
+
+int Gap(const TArgs &args, const QElapsedTimer &sinceStart)
+{
+    QList<double> boundaries;
+    for (const QString &s : args.Value(u"boundaries"_s).split(u',', Qt::SkipEmptyParts))
+        boundaries << s.toDouble();
+    const double fps = args.Value(u"fps"_s, u"25"_s).toDouble();
+    const double after = args.Value(u"after"_s, u"1.5"_s).toDouble();
+    if (args.Positional.isEmpty() || boundaries.isEmpty() || fps <= 0)
+        return Fail(u"gap needs --boundaries and a source"_s);
+    const double periodMs = 1000.0 / fps;
+    const qint64 stopUs = qint64((boundaries.last() + after) * 1e6);
+
+    TChunkAdapter adapter;
+    auto player = NewPlayer(adapter, QSize(720, 576));
+    if (!player->ok())
+        return Fail(player->errorText());
+    QList<TFrameTick> ticks;
+    int appended = 0;
+    adapter.OnChunkAppended = [&appended](const QString &) { ++appended; }; // reading thread
+    int exitCode = 1;
+    QObject::connect(player.get(), &TPlayer::openFailed, player.get(), [](const QString &reason) {
+        Fail(u"open failed: "_s + reason);
+        QCoreApplication::exit(1);
+    });
+    QObject::connect(player.get(), &TPlayer::frameReady, player.get(), [&] {
+        ticks << TFrameTick{sinceStart.nsecsElapsed(), player->CurrentTimeUs()};
+        if (player->CurrentTimeUs() >= stopUs) {
+            exitCode = 0;
+            QCoreApplication::exit(0);
+        }
+    });
+    QTimer::singleShot(int((boundaries.last() + after) * 1000) + 20000, player.get(), [] {
+        Fail(u"playback did not reach the end of the last boundary's window"_s);
+        QCoreApplication::exit(1);
+    });
+    adapter.SetSource(args.Positional);
+    player->Open(player->AdapterUrl(args.Positional));
+    QCoreApplication::exec();
+    if (exitCode != 0)
+        return exitCode;
+
+    // The first second is the start-up of playback, not a boundary.
+    QList<double> steady;
+    for (qsizetype i = 1; i < ticks.size(); ++i)
+        if (ticks[i - 1].PlayUs >= 1000000)
+            steady << Ms(ticks[i].WallNs - ticks[i - 1].WallNs);
+    Out() << "frames " << ticks.size() << "\n"
+          << "appended_chunks " << appended << "\n"
+          << "period_ms " << periodMs << "\n"
+          << "median_interval_ms " << Median(steady) << "\n"
+          << "max_interval_ms " << (steady.isEmpty() ? 0 : *std::max_element(steady.begin(), steady.end())) << "\n";
+    // Around each boundary: one second either side of it in play time.
+    for (int b = 0; b < boundaries.size(); ++b) {
+        const qint64 from = qint64((boundaries[b] - 1) * 1e6);
+        const qint64 to = qint64((boundaries[b] + 1) * 1e6);
+        double maxInterval = 0;
+        double maxStep = 0;
+        double minStep = 1e9;
+        int backward = 0;
+        int n = 0;
+        for (qsizetype i = 1; i < ticks.size(); ++i) {
+            if (ticks[i].PlayUs < from || ticks[i - 1].PlayUs > to)
+                continue;
+            ++n;
+            maxInterval = std::max(maxInterval, Ms(ticks[i].WallNs - ticks[i - 1].WallNs));
+            const double step = double(ticks[i].PlayUs - ticks[i - 1].PlayUs) / 1000.0;
+            maxStep = std::max(maxStep, step);
+            minStep = std::min(minStep, step);
+            backward += step < 0;
+        }
+        Out() << "boundary" << b + 1 << "_s " << boundaries[b] << "\n"
+              << "boundary" << b + 1 << "_frames " << n << "\n"
+              << "boundary" << b + 1 << "_max_interval_ms " << maxInterval << "\n"
+              << "boundary" << b + 1 << "_max_time_step_ms " << maxStep << "\n"
+              << "boundary" << b + 1 << "_min_time_step_ms " << (n ? minStep : 0) << "\n"
+              << "boundary" << b + 1 << "_backward_steps " << backward << "\n";
+    }
+    Out().flush();
+    return 0;
+}
+
+int Locate(const TArgs &args)
+{
+    const QString folder = args.Value(u"folder"_s);
+    const QString at = args.Value(u"at"_s);
+    const int runs = std::max(1, args.Value(u"runs"_s, u"20"_s).toInt());
+    if (folder.isEmpty() || at.isEmpty())
+        return Fail(u"locate needs --folder and --at"_s);
+
+    // The same end-time rule as the viewer and "tessaly locate" (no database: local time).
+    TDMCommon dm;
+    QList<double> load;
+    QList<double> find;
+    TFindResult result;
+    for (int i = 0; i < runs; ++i) {
+        // A fresh list reads the day folder again, as a change of channel or day does.
+        TDayFileList list(FileEndTimeOf(dm));
+        QElapsedTimer t;
+        t.start();
+        result = FindFileInTime(list, folder, at, 0, QString(), true);
+        load << Ms(t.nsecsElapsed());
+        if (!result.Found)
+            return Fail(result.Message);
+        // The same day again: the viewer looks in the rows it has.
+        QString fileName;
+        int fileTime = 0;
+        int row = -1;
+        t.restart();
+        list.FindFileInCurrentList(at, fileName, fileTime, row);
+        find << Ms(t.nsecsElapsed());
+    }
+    Out() << "file " << result.FileName << "\n"
+          << "seconds_to_end " << result.FileTime << "\n"
+          << "runs " << runs << "\n"
+          << "first_load_find_ms " << load.first() << "\n"
+          << "load_find_ms " << Median(load.mid(1).isEmpty() ? load : load.mid(1)) << "\n"
+          << "find_in_list_ms " << Median(find) << "\n";
+    Out().flush();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const QString mode = args.isEmpty() ? QString() : args.takeFirst();
+    TArgs parsed;
+    if (!parsed.Parse(args)) {
+        QTextStream(stderr) << Usage;
+        return 2;
+    }
+    if (mode == u"first-frame"_s)
+        return FirstFrame(parsed, sinceStart);
+    if (mode == u"gap"_s)
+        return Gap(parsed, sinceStart);
+    if (mode == u"locate"_s)
+        return Locate(parsed);
+    QTextStream(stderr) << Usage;
+    return 2;
+}
