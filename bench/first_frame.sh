@@ -37,20 +37,20 @@ echo "runs: $RUNS each, medians, page cache warm"
 # In-process times: ours from its own clock, mpv from its log clock (--msg-time counts
 # from mpv's start, before its options and the file are read).
 "$BENCH_PLAYER" first-frame --to-end "$TO_END" "$CHUNK" >/dev/null # warm-up
-ours_open=() ours_main=() ours_opened=() ours_seek=() ours_frame_s=
+ours_open=() ours_main=() ours_opened=() ours_seek=() ours_frame_s=()
 for ((i = 0; i < RUNS; i++)); do
     out=$("${OURS[@]}")
     ours_open+=("$(value open_to_frame_ms <<<"$out")")
     ours_main+=("$(value main_to_frame_ms <<<"$out")")
     ours_opened+=("$(value open_to_opened_ms <<<"$out")")
     ours_seek+=("$(value opened_to_frame_ms <<<"$out")")
-    ours_frame_s=$(value frame_s <<<"$out")
+    ours_frame_s+=("$(value frame_s <<<"$out")")
 done
-mpv_first=() mpv_at=
+mpv_first=() mpv_at=()
 for ((i = 0; i < RUNS; i++)); do
     log=$("${MPV[@]}" --msg-time --msg-level=all=no,cplayer=v 2>&1)
     mpv_first+=("$(sed -n 's/^\[ *\([0-9.]*\)\].*first video frame after restart shown.*/\1/p' <<<"$log" | awk '{ print $1 * 1000; exit }')")
-    mpv_at=$(sed -n 's/.*playback restart complete @ \([0-9.]*\).*/\1/p' <<<"$log" | head -n1)
+    mpv_at+=("$(sed -n 's/.*playback restart complete @ \([0-9.]*\).*/\1/p' <<<"$log" | head -n1)")
 done
 
 m() { printf '%s\n' "$@" | median | awk '{ printf "%.1f", $1 }'; }
@@ -73,7 +73,9 @@ printf '%-44s %10s\n' "ours: whole process" "$ours_proc"
 printf '%-44s %10s\n' "mpv: whole process" "$mpv_proc"
 printf '%-44s %10s\n' "ffmpeg decode limit: whole process" "$ffmpeg_proc"
 echo
-echo "frame shown: ours at ${ours_frame_s} s (the session's target: duration - $TO_END s), mpv at ${mpv_at} s"
+uniq_list() { printf '%s\n' "$@" | sort -g | uniq | tr '\n' ' '; }
+echo "play time of the frame taken, per run (s): ours $(uniq_list "${ours_frame_s[@]}")(target: duration - $TO_END s);"
+echo "  mpv $(uniq_list "${mpv_at[@]}")(mpv's own report of where playback restarted)"
 echo
 echo "ratios (goal: in-process ours/mpv <= 1.0x)"
 echo "  in-process   ours main->frame / mpv start->frame : $(ratio "$main_ms" "$mpv_ms")x"

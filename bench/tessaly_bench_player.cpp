@@ -209,14 +209,18 @@ int Gap(const TArgs &args, const QElapsedTimer &sinceStart)
           << "period_ms " << periodMs << "\n"
           << "median_interval_ms " << Median(steady) << "\n"
           << "max_interval_ms " << (steady.isEmpty() ? 0 : *std::max_element(steady.begin(), steady.end())) << "\n";
-    // Around each boundary: one second either side of it in play time.
+    // Around each boundary: one second either side of it in play time. The play time read
+    // at a frame may still be the previous frame's (the two arrive as separate events), so
+    // single steps of 0 and 2 periods are phase, not a jump; a jump is a step back, or more
+    // than 2 periods forward, and shows as a change of play time minus wall-clock time.
     for (int b = 0; b < boundaries.size(); ++b) {
         const qint64 from = qint64((boundaries[b] - 1) * 1e6);
         const qint64 to = qint64((boundaries[b] + 1) * 1e6);
         double maxInterval = 0;
         double maxStep = 0;
-        double minStep = 1e9;
-        int backward = 0;
+        double minLead = 1e18;
+        double maxLead = -1e18;
+        int jumps = 0;
         int n = 0;
         for (qsizetype i = 1; i < ticks.size(); ++i) {
             if (ticks[i].PlayUs < from || ticks[i - 1].PlayUs > to)
@@ -225,15 +229,18 @@ int Gap(const TArgs &args, const QElapsedTimer &sinceStart)
             maxInterval = std::max(maxInterval, Ms(ticks[i].WallNs - ticks[i - 1].WallNs));
             const double step = double(ticks[i].PlayUs - ticks[i - 1].PlayUs) / 1000.0;
             maxStep = std::max(maxStep, step);
-            minStep = std::min(minStep, step);
-            backward += step < 0;
+            jumps += step < 0 || step > 2 * periodMs + 1;
+            const double lead = double(ticks[i].PlayUs) / 1000.0 - Ms(ticks[i].WallNs);
+            minLead = std::min(minLead, lead);
+            maxLead = std::max(maxLead, lead);
         }
-        Out() << "boundary" << b + 1 << "_s " << boundaries[b] << "\n"
-              << "boundary" << b + 1 << "_frames " << n << "\n"
-              << "boundary" << b + 1 << "_max_interval_ms " << maxInterval << "\n"
-              << "boundary" << b + 1 << "_max_time_step_ms " << maxStep << "\n"
-              << "boundary" << b + 1 << "_min_time_step_ms " << (n ? minStep : 0) << "\n"
-              << "boundary" << b + 1 << "_backward_steps " << backward << "\n";
+        const QString key = u"boundary%1_"_s.arg(b + 1);
+        Out() << key << "s " << boundaries[b] << "\n"
+              << key << "frames " << n << "\n"
+              << key << "max_interval_ms " << maxInterval << "\n"
+              << key << "max_time_step_ms " << maxStep << "\n"
+              << key << "time_jumps " << jumps << "\n"
+              << key << "drift_ms " << (n ? maxLead - minLead : 0) << "\n";
     }
     Out().flush();
     return 0;

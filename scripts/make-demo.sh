@@ -16,3 +16,15 @@ echo "Configuration: build/bin/TConfig.ini"
 python3 demo/tools/make_archive.py --db "$DB" --config build/bin/TConfig.ini \
   --tessaly build/bin/tessaly
 echo "Archive: $DEMO/archive"
+# Channel logos beside the program: Images/<channel name>.png.
+mkdir -p build/bin/Images
+i=0
+sqlite3 "$DB" 'select Name from channels order by ID' | while IFS= read -r name; do
+  colors=(steelblue darkred darkgreen darkorange purple teal)
+  color=${colors[$((i % ${#colors[@]}))]}; i=$((i + 1))
+  convert -size 60x44 "xc:$color" -font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf \
+    -fill white -gravity center -pointsize 20 \
+    -annotate 0 "$(echo "$name" | awk '{print substr($1,1,1) substr($2,1,1)}')" \
+    "build/bin/Images/$name.png"
+done
+echo "Logos: build/bin/Images"
