@@ -69,8 +69,8 @@ for cut in segment bytes; do
                     "$(v frames)" "$(v max_interval_ms)" "$periods" "$(v max_time_step_ms)" \
                     "$(v time_jumps)" "$(v drift_ms)" "$(value appended_chunks <<<"$out")"
             done
-            printf '         whole play: %s frames, median interval %.1f ms, largest %.1f ms (after the first second)\n' \
-                "$(value frames <<<"$out")" "$(value median_interval_ms <<<"$out")" "$(value max_interval_ms <<<"$out")"
+            printf '         whole play: %s frames, median interval %.1f ms; control, away from boundaries: largest %.1f ms\n' \
+                "$(value frames <<<"$out")" "$(value median_interval_ms <<<"$out")" "$(value control_max_interval_ms <<<"$out")"
         done
     done
 done

@@ -199,16 +199,27 @@ int Gap(const TArgs &args, const QElapsedTimer &sinceStart)
     if (exitCode != 0)
         return exitCode;
 
-    // The first second is the start-up of playback, not a boundary.
+    // The first second is the start-up of playback, not a boundary. Intervals away from
+    // every boundary are the control: what this machine's load does to any frame.
+    const auto nearBoundary = [&](qint64 us) {
+        return std::any_of(boundaries.begin(), boundaries.end(),
+                           [us](double b) { return std::abs(double(us) / 1e6 - b) <= 1.0; });
+    };
     QList<double> steady;
-    for (qsizetype i = 1; i < ticks.size(); ++i)
-        if (ticks[i - 1].PlayUs >= 1000000)
-            steady << Ms(ticks[i].WallNs - ticks[i - 1].WallNs);
+    double controlMax = 0;
+    for (qsizetype i = 1; i < ticks.size(); ++i) {
+        if (ticks[i - 1].PlayUs < 1000000)
+            continue;
+        const double interval = Ms(ticks[i].WallNs - ticks[i - 1].WallNs);
+        steady << interval;
+        if (!nearBoundary(ticks[i].PlayUs) && !nearBoundary(ticks[i - 1].PlayUs))
+            controlMax = std::max(controlMax, interval);
+    }
     Out() << "frames " << ticks.size() << "\n"
           << "appended_chunks " << appended << "\n"
           << "period_ms " << periodMs << "\n"
           << "median_interval_ms " << Median(steady) << "\n"
-          << "max_interval_ms " << (steady.isEmpty() ? 0 : *std::max_element(steady.begin(), steady.end())) << "\n";
+          << "control_max_interval_ms " << controlMax << "\n";
     // Around each boundary: one second either side of it in play time. The play time read
     // at a frame may still be the previous frame's (the two arrive as separate events), so
     // single steps of 0 and 2 periods are phase, not a jump; a jump is a step back, or more

@@ -512,14 +512,7 @@ bool Tfmain::init()
     FConfig.Open(FContext.ConfigPath);
     const TStartupSettings settings = TStartupSettings::Read(FConfig);
     // 2. The database.
-    TConnectionSettings connection;
-    connection.ProviderName = settings.ProviderName;
-    connection.Port = settings.Port;
-    connection.Server = settings.DBServer;
-    connection.DataBase = settings.DBName;
-    connection.UserName = settings.UserName;
-    connection.Password = settings.Password;
-    connection.IranDST = settings.IranDST;
+    const TConnectionSettings connection = ConnectionSettingsFrom(settings);
     if (!FContext.DM.Init(connection))
         return false;
     // 3-4.

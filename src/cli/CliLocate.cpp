@@ -107,14 +107,7 @@ int RunLocateCommand(const QStringList &args, QTextStream &out, QTextStream &err
         const TStartupSettings settings = TStartupSettings::Read(ini);
         SetShamsiMode(settings.ShamsiMode);
         if (!channel.isEmpty()) {
-            TConnectionSettings connection;
-            connection.ProviderName = settings.ProviderName;
-            connection.Port = settings.Port;
-            connection.Server = settings.DBServer;
-            connection.DataBase = settings.DBName;
-            connection.UserName = settings.UserName;
-            connection.Password = settings.Password;
-            connection.IranDST = settings.IranDST;
+            const TConnectionSettings connection = ConnectionSettingsFrom(settings);
             try {
                 if (!dm.Init(connection))
                     return Failed(err, u"tessaly locate: cannot connect to the database"_s);

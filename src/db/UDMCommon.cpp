@@ -1,6 +1,7 @@
 #include "UDMCommon.h"
 
 #include "DateFunc.h"
+#include "UConfig.h"
 
 #include <QFileInfo>
 #include <QTimeZone>
@@ -340,4 +341,17 @@ QDateTime TDMCommon::FileDateToDateTime_(const std::optional<QDateTime> &fileTim
     if (!fileSummer && nowSummer)
         return WallAddMSecs(t, -MSecsPerHour);
     return t;
+}
+
+TConnectionSettings ConnectionSettingsFrom(const TStartupSettings &settings)
+{
+    TConnectionSettings connection;
+    connection.ProviderName = settings.ProviderName;
+    connection.Port = settings.Port;
+    connection.Server = settings.DBServer;
+    connection.DataBase = settings.DBName;
+    connection.UserName = settings.UserName;
+    connection.Password = settings.Password;
+    connection.IranDST = settings.IranDST;
+    return connection;
 }

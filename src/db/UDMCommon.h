@@ -42,6 +42,10 @@ struct TConnectionSettings {
     QString DefaultPassword = QStringLiteral("86420975");
 };
 
+struct TStartupSettings;
+// The connection settings of [Settings] in TConfig.ini.
+TConnectionSettings ConnectionSettingsFrom(const TStartupSettings &settings);
+
 class TDMCommon : public QObject {
     Q_OBJECT
 public:
