@@ -8,6 +8,7 @@
 # followed (the chunks appended while reading, as the session plays on).
 # Usage: bench/chunk_gap.sh   (RUNS=1, BUILD=build by default)
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 RUNS=${RUNS:-1}
 need ffmpeg ffprobe split awk
@@ -19,12 +20,7 @@ if [ ! -s "$DATA/bytes/00003.mpg" ]; then
     echo "making the test recording and its chunks in $DATA (once) ..."
     rm -rf "$DATA"
     mkdir -p "$DATA/segment" "$DATA/bytes"
-    font=$(fc-match -f '%{file}' monospace 2>/dev/null || true)
-    ffmpeg -v error -y -f lavfi -i "testsrc2=size=720x576:rate=$FPS" \
-        -f lavfi -i "sine=frequency=1000:sample_rate=48000" -t 15 \
-        -vf "drawtext=fontfile=$font:fontsize=48:fontcolor=white:box=1:boxcolor=black:x=40:y=40:text='%{pts\:hms}'" \
-        -c:v mpeg2video -b:v 2500k -maxrate 2500k -bufsize 1835k -g 12 \
-        -c:a mp2 -b:a 192k -f mpegts "$DATA/recording.ts"
+    make_recording "$DATA/recording.ts" 15
     ffmpeg -v error -i "$DATA/recording.ts" -c copy -map 0 -f segment -segment_time 5 \
         -segment_format mpegts -segment_start_number 1 "$DATA/segment/%05d.mpg"
     (cd "$DATA/bytes" && split -n 3 --numeric-suffixes=1 -a 5 --additional-suffix=.mpg "$DATA/recording.ts" '')
@@ -44,11 +40,14 @@ boundaries() {
     done | paste -sd, -
 }
 
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 period=$(awk -v f=$FPS 'BEGIN { printf "%.1f", 1000 / f }')
-printf '%-8s %-7s %9s %7s %11s %8s %12s %6s %9s %8s\n' cut open boundary frames "max gap ms" periods \
-    "max step ms" jumps "drift ms" appended
+printf '%-8s %-7s %9s %7s %11s %8s %12s %6s %8s %9s %5s %9s\n' cut open boundary frames "max gap ms" \
+    periods "max step ms" jumps skipped repeated back appended
 worst=0
+control=0
 jumps=0
+skipped=0
 for cut in segment bytes; do
     dir=$DATA/$cut
     b=$(boundaries "$dir")
@@ -64,19 +63,28 @@ for cut in segment bytes; do
                 v() { value "boundary${k}_$1" <<<"$out"; }
                 periods=$(ratio "$(v max_interval_ms)" "$period")
                 worst=$(awk -v a="$periods" -v b="$worst" 'BEGIN { print (a > b ? a : b) }')
-                jumps=$((jumps + $(v time_jumps)))
-                printf '%-8s %-7s %8.2fs %7s %11.1f %8s %12.1f %6s %9.1f %8s\n' $cut $open "$(v s)" \
+                jumps=$((jumps + $(v time_jumps) + $(v pictures_back)))
+                skipped=$((skipped + $(v skipped_pictures)))
+                printf '%-8s %-7s %8.2fs %7s %11.1f %8s %12.1f %6s %8s %9s %5s %9s\n' $cut $open "$(v s)" \
                     "$(v frames)" "$(v max_interval_ms)" "$periods" "$(v max_time_step_ms)" \
-                    "$(v time_jumps)" "$(v drift_ms)" "$(value appended_chunks <<<"$out")"
+                    "$(v time_jumps)" "$(v skipped_pictures)" "$(v repeated_pictures)" "$(v pictures_back)" \
+                    "$(value appended_chunks <<<"$out")"
             done
-            printf '         whole play: %s frames, median interval %.1f ms; control, away from boundaries: largest %.1f ms\n' \
-                "$(value frames <<<"$out")" "$(value median_interval_ms <<<"$out")" "$(value control_max_interval_ms <<<"$out")"
+            c=$(ratio "$(value control_max_interval_ms <<<"$out")" "$period")
+            control=$(awk -v a="$c" -v b="$control" 'BEGIN { print (a > b ? a : b) }')
+            printf '         whole play: %s frames, median interval %.1f ms; control, away from boundaries: largest %.1f ms, %s skipped\n' \
+                "$(value frames <<<"$out")" "$(value median_interval_ms <<<"$out")" \
+                "$(value control_max_interval_ms <<<"$out")" "$(value control_skipped_pictures <<<"$out")"
         done
     done
 done
 echo
 echo "frame period: $period ms; window: 1 s of play time either side of each boundary"
-echo "largest gap around a boundary: ${worst}x the frame period (goal <= 1.5x); play-time jumps: $jumps (goal 0)"
+echo "largest gap around a boundary: ${worst}x the frame period (goal <= 1.5x); away from"
+echo "boundaries (the machine's own noise): ${control}x"
+echo "pictures skipped around boundaries: $skipped; play-time jumps and pictures back: $jumps (goal 0)"
+echo
 echo "max step: the largest step of the player's time between two rendered frames; a step of"
-echo "0 or 2 periods is the phase of the time event against the frame, not a jump. A jump is"
-echo "a step back or beyond 2 periods. drift: the spread of play time minus wall-clock time."
+echo "0 or 2 periods is the phase of the time event against the picture, not a jump. jumps:"
+echo "steps back or beyond 2 periods. skipped / repeated / back: by the frame numbers the"
+echo "pictures carry (a skipped picture was decoded but not rendered in time)."

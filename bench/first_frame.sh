@@ -4,6 +4,7 @@
 # mpv program started at the same moment and the decode limit of ffmpeg.
 # Usage: bench/first_frame.sh   (RUNS=5, BUILD=build by default)
 set -euo pipefail
+# shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 RUNS=${RUNS:-5}
 need ffmpeg mpv hyperfine python3 awk
@@ -13,38 +14,37 @@ DATA=$BENCH_DATA/first-frame
 CHUNK=$DATA/00001.mpg
 MOMENT=600
 TO_END=300 # the chunk is 900 s long
+FRAME=$((MOMENT * 25)) # the picture of the moment carries this frame number
 
 if [ ! -s "$CHUNK" ]; then
     echo "making a 15-minute 720x576 MPEG-2/MP2 chunk in $DATA (once, about 30 s) ..."
     mkdir -p "$DATA"
-    font=$(fc-match -f '%{file}' monospace 2>/dev/null || true)
-    ffmpeg -v error -y -f lavfi -i "testsrc2=size=720x576:rate=25" \
-        -f lavfi -i "sine=frequency=1000:sample_rate=48000" -t 900 \
-        -vf "drawtext=fontfile=$font:fontsize=48:fontcolor=white:box=1:boxcolor=black:x=40:y=40:text='%{pts\:hms}'" \
-        -c:v mpeg2video -b:v 2500k -maxrate 2500k -bufsize 1835k -g 12 \
-        -c:a mp2 -b:a 192k -f mpegts "$DATA/tmp.mpg"
+    make_recording "$DATA/tmp.mpg" 900
     mv "$DATA/tmp.mpg" "$CHUNK"
 fi
 
 q() { printf '%q ' "$@"; }
 OURS=(
-    "$BENCH_PLAYER" first-frame --to-end "$TO_END" "$CHUNK")
+    "$BENCH_PLAYER" first-frame --to-end "$TO_END" --frame "$FRAME" "$CHUNK")
 MPV=(mpv --no-config --vo=null --ao=null --start="$MOMENT" --frames=1 "$CHUNK")
 FFMPEG=(ffmpeg -v error -ss "$MOMENT" -i "$CHUNK" -frames:v 1 -f null -)
 
-echo "runs: $RUNS each, medians, page cache warm"
+echo "runs: $RUNS each, medians, page cache warm; load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 
 # In-process times: ours from its own clock, mpv from its log clock (--msg-time counts
 # from mpv's start, before its options and the file are read).
-"$BENCH_PLAYER" first-frame --to-end "$TO_END" "$CHUNK" >/dev/null # warm-up
-ours_open=() ours_main=() ours_opened=() ours_seek=() ours_frame_s=()
+"${OURS[@]}" >/dev/null # warm-up
+ours_open=() ours_main=() ours_opened=() ours_seek=() ours_frame=() ours_time=() ours_earlier=() ours_destroy=()
 for ((i = 0; i < RUNS; i++)); do
     out=$("${OURS[@]}")
     ours_open+=("$(value open_to_frame_ms <<<"$out")")
     ours_main+=("$(value main_to_frame_ms <<<"$out")")
     ours_opened+=("$(value open_to_opened_ms <<<"$out")")
     ours_seek+=("$(value opened_to_frame_ms <<<"$out")")
-    ours_frame_s+=("$(value frame_s <<<"$out")")
+    ours_frame+=("$(value frame_number <<<"$out")")
+    ours_time+=("$(value time_at_frame_s <<<"$out")")
+    ours_earlier+=("$(value earlier_pictures <<<"$out"):$(value earlier_picture_numbers <<<"$out")")
+    ours_destroy+=("$(value destroy_player_ms <<<"$out")")
 done
 mpv_first=() mpv_at=()
 for ((i = 0; i < RUNS; i++)); do
@@ -59,9 +59,9 @@ main_ms=$(m "${ours_main[@]}")
 mpv_ms=$(m "${mpv_first[@]}")
 
 # Whole processes, start to exit, by hyperfine.
-ours_proc=$(process_ms "$(q "${OURS[@]}")")
-mpv_proc=$(process_ms "$(q "${MPV[@]}")")
-ffmpeg_proc=$(process_ms "$(q "${FFMPEG[@]}")")
+ours_proc=$(process_ms 1 "$(q "${OURS[@]}")")
+mpv_proc=$(process_ms 1 "$(q "${MPV[@]}")")
+ffmpeg_proc=$(process_ms 1 "$(q "${FFMPEG[@]}")")
 
 printf '\n%-44s %10s\n' "measure" "ms"
 printf '%-44s %10s\n' "ours: Open -> fileOpened" "$(m "${ours_opened[@]}")"
@@ -69,13 +69,18 @@ printf '%-44s %10s\n' "ours: fileOpened -> frame of the moment" "$(m "${ours_see
 printf '%-44s %10s\n' "ours: Open -> frame (the operator's wait)" "$open_ms"
 printf '%-44s %10s\n' "ours: main() -> frame (in-process)" "$main_ms"
 printf '%-44s %10s\n' "mpv: start -> first frame shown (its log)" "$mpv_ms"
+printf '%-44s %10s\n' "ours: destroying the player after the frame" "$(m "${ours_destroy[@]}")"
 printf '%-44s %10s\n' "ours: whole process" "$ours_proc"
 printf '%-44s %10s\n' "mpv: whole process" "$mpv_proc"
 printf '%-44s %10s\n' "ffmpeg decode limit: whole process" "$ffmpeg_proc"
 echo
 uniq_list() { printf '%s\n' "$@" | sort -g | uniq | tr '\n' ' '; }
-echo "play time of the frame taken, per run (s): ours $(uniq_list "${ours_frame_s[@]}")(target: duration - $TO_END s);"
-echo "  mpv $(uniq_list "${mpv_at[@]}")(mpv's own report of where playback restarted)"
+echo "ours: the picture taken carries frame number(s) $(uniq_list "${ours_frame[@]}")(the moment: $FRAME);"
+echo "  the player's time read then (s): $(uniq_list "${ours_time[@]}")"
+echo "  pictures shown after the seek before the moment's, count:numbers per run: ${ours_earlier[*]}"
+echo "mpv: playback restarted at (s) $(uniq_list "${mpv_at[@]}")(its own report)"
+echo "whole processes include each program's exit; mpv's includes draining its audio buffer"
+echo "(about 0.45 s with --ao=null), so the in-process ratio is the fair comparison."
 echo
 echo "ratios (goal: in-process ours/mpv <= 1.0x)"
 echo "  in-process   ours main->frame / mpv start->frame : $(ratio "$main_ms" "$mpv_ms")x"
@@ -83,3 +88,4 @@ echo "  in-process   ours Open->frame / mpv start->frame : $(ratio "$open_ms" "$
 echo "  whole process ours / mpv                         : $(ratio "$ours_proc" "$mpv_proc")x"
 echo "  whole process ours / ffmpeg                      : $(ratio "$ours_proc" "$ffmpeg_proc")x"
 echo "  in-process ours Open->frame / ffmpeg whole       : $(ratio "$open_ms" "$ffmpeg_proc")x"
+outliers_note

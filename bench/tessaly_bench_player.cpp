@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -22,13 +21,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString Usage = uR"(Usage:
-  tessaly_bench_player first-frame --to-end SECONDS [--size WxH] CHUNK
+  tessaly_bench_player first-frame --to-end SECONDS --frame N [--save IMAGE] CHUNK
       Opens CHUNK as the archive session does, seeks so that SECONDS remain and prints
-      the milliseconds until the first rendered frame of that moment.
+      the milliseconds until the first rendered picture of that moment: the one that
+      carries frame number N, or a neighbour (saved as IMAGE).
   tessaly_bench_player gap --boundaries S1,S2,... [--fps F] [--after SECONDS] SOURCE
       Plays SOURCE ("a.mpg|b.mpg|" or one chunk whose run is followed) at 1x and prints the
       largest interval between two rendered frames around each boundary (seconds of play
-      time) and the steps of the play time.
+      time), the steps of the play time and of the pictures' frame numbers.
   tessaly_bench_player locate --folder TEMPLATE --at "YYYY/MM/DD HH:NN:SS" [--runs N]
       Times the in-process lookup: day list load + find, and find in a loaded list.
 )"_s;
@@ -82,14 +82,29 @@ struct TArgs {
     }
 };
 
-std::unique_ptr<TMpvPlayer> NewPlayer(TChunkAdapter &adapter, const QSize &size)
+// The frame number the bench recordings carry as 16 black/white 32x32 blocks along the
+// bottom left of a 720x576 picture, least significant bit first (see lib.sh); -1 for a
+// picture of another size.
+int FrameNumber(const QImage &image)
+{
+    if (image.size() != QSize(720, 576))
+        return -1;
+    int n = 0;
+    for (int bit = 0; bit < 16; ++bit)
+        if (qGray(image.pixel(bit * 32 + 16, 560)) >= 128)
+            n |= 1 << bit;
+    return n;
+}
+
+// Pictures are rendered at the recordings' own size, so the frame number reads back.
+std::unique_ptr<TMpvPlayer> NewPlayer(TChunkAdapter &adapter)
 {
     // No audio device on a bench machine; the null output keeps mpv's clock as a device would.
     TMpvPlayer::TOptions options;
     options.AudioOutput = u"null"_s;
     auto player = std::make_unique<TMpvPlayer>(options);
     player->SetMemoryAdapter(&adapter);
-    player->SetTargetSize(size);
+    player->SetTargetSize(QSize(720, 576));
     player->SetVideoFilter(u"yadif"_s); // as the session sets it
     return player;
 }
@@ -97,19 +112,20 @@ std::unique_ptr<TMpvPlayer> NewPlayer(TChunkAdapter &adapter, const QSize &size)
 int FirstFrame(const TArgs &args, const QElapsedTimer &sinceStart)
 {
     const int toEnd = args.Value(u"to-end"_s).toInt();
-    const QStringList wh = args.Value(u"size"_s, u"720x576"_s).split(u'x');
-    const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
-    if (args.Positional.isEmpty() || toEnd <= 0 || size.isEmpty())
-        return Fail(u"first-frame needs --to-end SECONDS and a chunk"_s);
+    const int moment = args.Value(u"frame"_s, u"-1"_s).toInt();
+    if (args.Positional.isEmpty() || toEnd <= 0 || moment < 0)
+        return Fail(u"first-frame needs --to-end SECONDS, --frame N and a chunk"_s);
 
     const qint64 tCreate = sinceStart.nsecsElapsed();
     TChunkAdapter adapter;
-    auto player = NewPlayer(adapter, size);
+    auto player = NewPlayer(adapter);
     if (!player->ok())
         return Fail(player->errorText());
     const qint64 tOpen = sinceStart.nsecsElapsed();
     qint64 tOpened = -1;
     qint64 target = -1;
+    int before = 0; // pictures shown after the seek that were not yet the moment
+    QList<int> beforeNumbers;
     int exitCode = 1;
 
     QObject::connect(player.get(), &TPlayer::openFailed, player.get(), [&](const QString &reason) {
@@ -125,13 +141,30 @@ int FirstFrame(const TArgs &args, const QElapsedTimer &sinceStart)
         adapter.Wake();
         player->SeekTime(target);
     });
-    QObject::connect(player.get(), &TPlayer::frameReady, player.get(), [&] {
-        if (target < 0 || std::llabs(player->CurrentTimeUs() - target) > 40000)
+    // The moment is recognised by the picture: the play time may already read the target
+    // while an older picture is still being delivered.
+    QObject::connect(player.get(), &TPlayer::frameReady, player.get(), [&](const QImage &frame) {
+        if (target < 0)
             return;
+        const int number = FrameNumber(frame);
+        if (std::abs(number - moment) > 1) {
+            ++before;
+            if (!beforeNumbers.contains(number))
+                beforeNumbers << number;
+            return;
+        }
         const qint64 tFrame = sinceStart.nsecsElapsed();
+        if (!args.Value(u"save"_s).isEmpty())
+            frame.save(args.Value(u"save"_s));
+        QStringList earlier;
+        for (int n : std::as_const(beforeNumbers))
+            earlier << QString::number(n);
         Out() << "duration_s " << double(player->DurationUs()) / 1e6 << "\n"
               << "target_s " << double(target) / 1e6 << "\n"
-              << "frame_s " << double(player->CurrentTimeUs()) / 1e6 << "\n"
+              << "frame_number " << number << "\n"
+              << "time_at_frame_s " << double(player->CurrentTimeUs()) / 1e6 << "\n"
+              << "earlier_pictures " << before << "\n"
+              << "earlier_picture_numbers " << (earlier.isEmpty() ? u"-"_s : earlier.join(u',')) << "\n"
               << "create_to_open_ms " << Ms(tOpen - tCreate) << "\n"
               << "open_to_opened_ms " << Ms(tOpened - tOpen) << "\n"
               << "opened_to_frame_ms " << Ms(tFrame - tOpened) << "\n"
@@ -142,13 +175,18 @@ int FirstFrame(const TArgs &args, const QElapsedTimer &sinceStart)
         QCoreApplication::exit(0);
     });
     QTimer::singleShot(30000, player.get(), [] {
-        Fail(u"no frame of the moment within 30 s"_s);
+        Fail(u"no picture of the moment within 30 s"_s);
         QCoreApplication::exit(1);
     });
 
     adapter.SetSource(args.Positional);
     player->Open(player->AdapterUrl(args.Positional));
     QCoreApplication::exec();
+    // Part of the whole-process time, not of the operator's wait.
+    const qint64 tClose = sinceStart.nsecsElapsed();
+    player.reset();
+    if (exitCode == 0)
+        Out() << "destroy_player_ms " << Ms(sinceStart.nsecsElapsed() - tClose) << "\n";
     Out().flush();
     return exitCode;
 }
@@ -156,6 +194,7 @@ int FirstFrame(const TArgs &args, const QElapsedTimer &sinceStart)
 struct TFrameTick {
     qint64 WallNs;
     qint64 PlayUs;
+    int Picture; // the frame number the picture carries
 };
 
 int Gap(const TArgs &args, const QElapsedTimer &sinceStart)
@@ -171,7 +210,7 @@ int Gap(const TArgs &args, const QElapsedTimer &sinceStart)
     const qint64 stopUs = qint64((boundaries.last() + after) * 1e6);
 
     TChunkAdapter adapter;
-    auto player = NewPlayer(adapter, QSize(720, 576));
+    auto player = NewPlayer(adapter);
     if (!player->ok())
         return Fail(player->errorText());
     QList<TFrameTick> ticks;
@@ -182,8 +221,8 @@ int Gap(const TArgs &args, const QElapsedTimer &sinceStart)
         Fail(u"open failed: "_s + reason);
         QCoreApplication::exit(1);
     });
-    QObject::connect(player.get(), &TPlayer::frameReady, player.get(), [&] {
-        ticks << TFrameTick{sinceStart.nsecsElapsed(), player->CurrentTimeUs()};
+    QObject::connect(player.get(), &TPlayer::frameReady, player.get(), [&](const QImage &frame) {
+        ticks << TFrameTick{sinceStart.nsecsElapsed(), player->CurrentTimeUs(), FrameNumber(frame)};
         if (player->CurrentTimeUs() >= stopUs) {
             exitCode = 0;
             QCoreApplication::exit(0);
@@ -207,31 +246,36 @@ int Gap(const TArgs &args, const QElapsedTimer &sinceStart)
     };
     QList<double> steady;
     double controlMax = 0;
+    int controlSkipped = 0;
     for (qsizetype i = 1; i < ticks.size(); ++i) {
         if (ticks[i - 1].PlayUs < 1000000)
             continue;
         const double interval = Ms(ticks[i].WallNs - ticks[i - 1].WallNs);
         steady << interval;
-        if (!nearBoundary(ticks[i].PlayUs) && !nearBoundary(ticks[i - 1].PlayUs))
+        if (!nearBoundary(ticks[i].PlayUs) && !nearBoundary(ticks[i - 1].PlayUs)) {
             controlMax = std::max(controlMax, interval);
+            controlSkipped += std::max(0, ticks[i].Picture - ticks[i - 1].Picture - 1);
+        }
     }
     Out() << "frames " << ticks.size() << "\n"
           << "appended_chunks " << appended << "\n"
           << "period_ms " << periodMs << "\n"
           << "median_interval_ms " << Median(steady) << "\n"
-          << "control_max_interval_ms " << controlMax << "\n";
+          << "control_max_interval_ms " << controlMax << "\n"
+          << "control_skipped_pictures " << controlSkipped << "\n";
     // Around each boundary: one second either side of it in play time. The play time read
     // at a frame may still be the previous frame's (the two arrive as separate events), so
     // single steps of 0 and 2 periods are phase, not a jump; a jump is a step back, or more
-    // than 2 periods forward, and shows as a change of play time minus wall-clock time.
+    // than 2 periods forward. The pictures' own numbers show frames skipped or repeated.
     for (int b = 0; b < boundaries.size(); ++b) {
         const qint64 from = qint64((boundaries[b] - 1) * 1e6);
         const qint64 to = qint64((boundaries[b] + 1) * 1e6);
         double maxInterval = 0;
         double maxStep = 0;
-        double minLead = 1e18;
-        double maxLead = -1e18;
         int jumps = 0;
+        int skipped = 0;
+        int repeated = 0;
+        int back = 0;
         int n = 0;
         for (qsizetype i = 1; i < ticks.size(); ++i) {
             if (ticks[i].PlayUs < from || ticks[i - 1].PlayUs > to)
@@ -241,9 +285,10 @@ int Gap(const TArgs &args, const QElapsedTimer &sinceStart)
             const double step = double(ticks[i].PlayUs - ticks[i - 1].PlayUs) / 1000.0;
             maxStep = std::max(maxStep, step);
             jumps += step < 0 || step > 2 * periodMs + 1;
-            const double lead = double(ticks[i].PlayUs) / 1000.0 - Ms(ticks[i].WallNs);
-            minLead = std::min(minLead, lead);
-            maxLead = std::max(maxLead, lead);
+            const int pictureStep = ticks[i].Picture - ticks[i - 1].Picture;
+            skipped += std::max(0, pictureStep - 1);
+            repeated += pictureStep == 0;
+            back += pictureStep < 0;
         }
         const QString key = u"boundary%1_"_s.arg(b + 1);
         Out() << key << "s " << boundaries[b] << "\n"
@@ -251,7 +296,9 @@ int Gap(const TArgs &args, const QElapsedTimer &sinceStart)
               << key << "max_interval_ms " << maxInterval << "\n"
               << key << "max_time_step_ms " << maxStep << "\n"
               << key << "time_jumps " << jumps << "\n"
-              << key << "drift_ms " << (n ? maxLead - minLead : 0) << "\n";
+              << key << "skipped_pictures " << skipped << "\n"
+              << key << "repeated_pictures " << repeated << "\n"
+              << key << "pictures_back " << back << "\n";
     }
     Out().flush();
     return 0;

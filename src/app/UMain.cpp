@@ -21,6 +21,9 @@
 #include "UVideoPanel.h"
 #include "VULevel.h"
 #include "VUMeter.h"
+#include "UConvertDialog.h"
+#include "UConverter.h"
+#include "UConverterQueue.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -86,7 +89,10 @@ Tfmain::Tfmain(TMainContext context, QWidget *parent)
     qApp->installEventFilter(this);
 }
 
-Tfmain::~Tfmain() = default;
+Tfmain::~Tfmain()
+{
+    delete FConverter; // a window of its own, not a child
+}
 
 void Tfmain::CreateActions()
 {
@@ -296,6 +302,11 @@ void Tfmain::CreateControls()
     Splitter1->setStretchFactor(1, 0);
     setCentralWidget(Splitter1);
 
+    FQueue = new TConverterQueue(this);
+    FConverter = new TFConverter(FContext.Store, *FQueue);
+    FConvertDialog = new TfConvertDialog(FContext.Store, *FQueue, this, this);
+    connect(FConvertDialog, &TfConvertDialog::jobQueued, FConverter, &TFConverter::ShowWindow);
+
     FIdleTimer = new QTimer(this);
     FIdleTimer->setInterval(100);
     connect(FIdleTimer, &QTimer::timeout, this, &Tfmain::ActionListUpdate);
@@ -418,13 +429,20 @@ void Tfmain::ConnectActions()
     connect(action(u"acShowFile"_s), &QAction::triggered, this, &Tfmain::acShowFileExecute);
     connect(action(u"acHide"_s), &QAction::triggered, this, &Tfmain::acHideExecute);
     connect(action(u"acShowFileInformation"_s), &QAction::triggered, this, &Tfmain::acShowFileInformationExecute);
+    for (const QString &name : {u"acExtractVideo"_s, u"acConvertMpeg2"_s, u"acConvertLibx264"_s,
+                                u"acConvertN264"_s, u"acConvertmp3"_s}) {
+        QAction *a = action(name);
+        connect(a, &QAction::triggered, this, [this, a] { acExtractVideoExecute(a->property("tag").toInt()); });
+    }
+    connect(action(u"acShowConverterForm"_s), &QAction::triggered, FConverter, &TFConverter::ShowWindow);
     // Every other command belongs to a part of the viewer that is not built yet.
     static const QStringList kOwn = {
         u"acAbout"_s, u"acAlwaysOnTop"_s, u"acClose"_s, u"acExitUser"_s, u"acLive"_s, u"acRecord"_s,
         u"acShowFile"_s, u"acHide"_s, u"acShowFileInformation"_s, u"acPlayPause"_s, u"acMarkIn"_s,
         u"acMarkOut"_s, u"ac1Framebackward"_s, u"ac1secBackward"_s, u"ac10SecondBackward"_s,
         u"ac1FrameForward"_s, u"ac1secForward"_s, u"ac10SecForward"_s, u"acChangeSpeeddown"_s,
-        u"acChangeSpeedUp"_s};
+        u"acChangeSpeedUp"_s, u"acExtractVideo"_s, u"acConvertMpeg2"_s, u"acConvertLibx264"_s,
+        u"acConvertN264"_s, u"acConvertmp3"_s, u"acShowConverterForm"_s};
     for (QAction *a : std::as_const(FActionList))
         if (!kOwn.contains(a->objectName()))
             connect(a, &QAction::triggered, this, [this, a] { emit commandNotAvailable(a->objectName()); });
@@ -528,10 +546,10 @@ bool Tfmain::init()
     const int t = std::min(height() - h, store.ReadInteger(u"PVW.Top"_s, pvw.top()));
     PGM2->setGeometry(l, t, w, h);
     // 9. The Extract dialog's remembered fields.
-    FConvertValues.SdExtractFileName = store.ReadString(u"fConvertDialog.SdExtract.FileName"_s, FConvertValues.SdExtractFileName);
-    FConvertValues.meDurationEditText = store.ReadString(u"fConvertDialog.meDuration.EditText"_s, u"001:00"_s);
-    FConvertValues.meMarginStartEditText = store.ReadString(u"fConvertDialog.meMarginStart.EditText"_s, u"00"_s);
-    FConvertValues.meMarginStopEditText = store.ReadString(u"fConvertDialog.meMarginStop.EditText"_s, u"00"_s);
+    FConvertDialog->SetSdExtractFileName(store.ReadString(u"fConvertDialog.SdExtract.FileName"_s, FConvertDialog->SdExtractFileName()));
+    FConvertDialog->SetDurationText(store.ReadString(u"fConvertDialog.meDuration.EditText"_s, u"001:00"_s));
+    FConvertDialog->SetMarginStartText(store.ReadString(u"fConvertDialog.meMarginStart.EditText"_s, u"00"_s));
+    FConvertDialog->SetMarginStopText(store.ReadString(u"fConvertDialog.meMarginStop.EditText"_s, u"00"_s));
     // 10.
     SoundLevel->setValue(store.ReadInteger(u"fmain.SoundLevel.Position"_s, SoundLevel->value()));
     action(u"acAlwaysOnTop"_s)->setChecked(store.ReadBool(u"AlwaysOnTop"_s, false));
@@ -588,6 +606,7 @@ bool Tfmain::init()
     // 29-30. The media libraries: the player engine (with yadif as its video filter).
     if (!CreateSession())
         return false;
+    FConverter->Init(FConfig, this);
     // 31. Index -6 has no speed.
     tbspeed->setRange(-5, 7);
     tbspeed->setValue(0);
@@ -649,6 +668,14 @@ void Tfmain::LoadChannelRights()
 void Tfmain::acAlwaysOnTopExecute()
 {
     const bool onTop = action(u"acAlwaysOnTop"_s)->isChecked();
+    for (QWidget *w : {static_cast<QWidget *>(FConverter), static_cast<QWidget *>(FConvertDialog)}) {
+        if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
+            const bool shown = w->isVisible();
+            w->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+            if (shown)
+                w->show();
+        }
+    }
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
         return;
     const bool visible = isVisible();
@@ -688,6 +715,8 @@ void Tfmain::closeEvent(QCloseEvent *event)
 {
     FormCloseQuery();
     FormClose();
+    if (FConverter->Inited())
+        FConverter->Deinit();
     event->accept();
 }
 
@@ -717,10 +746,10 @@ void Tfmain::FormClose()
     store.WriteString(u"DefaultTV"_s, cbTV->currentText());
     store.WriteBool(u"cbMuteAudio"_s, cbMuteAudio->isChecked());
     store.WriteBool(u"AlwaysOnTop"_s, action(u"acAlwaysOnTop"_s)->isChecked());
-    store.WriteString(u"fConvertDialog.SdExtract.FileName"_s, FConvertValues.SdExtractFileName);
-    store.WriteString(u"fConvertDialog.meDuration.EditText"_s, FConvertValues.meDurationEditText);
-    store.WriteString(u"fConvertDialog.meMarginStart.EditText"_s, FConvertValues.meMarginStartEditText);
-    store.WriteString(u"fConvertDialog.meMarginStop.EditText"_s, FConvertValues.meMarginStopEditText);
+    store.WriteString(u"fConvertDialog.SdExtract.FileName"_s, FConvertDialog->SdExtractFileName());
+    store.WriteString(u"fConvertDialog.meDuration.EditText"_s, FConvertDialog->DurationText());
+    store.WriteString(u"fConvertDialog.meMarginStart.EditText"_s, FConvertDialog->MarginStartText());
+    store.WriteString(u"fConvertDialog.meMarginStop.EditText"_s, FConvertDialog->MarginStopText());
     store.Flush();
     try {
         Log(QString(), u"LogOut"_s);
@@ -966,4 +995,33 @@ void Tfmain::acShowFileInformationExecute()
     });
     connect(probe, &QThread::finished, probe, &QObject::deleteLater);
     probe->start();
+}
+
+void Tfmain::ConvertVideo(int CopyMode, const QString &CurrentTV, const QString &CurrentMedia,
+                          const QDateTime &When, int SelStart, int SelDur)
+{
+    GetChannelValue(CurrentTV, u"Record"_s); // the rights are those of this channel
+    LoadChannelRights();
+    FConvertDialog->DoActive(CopyMode, CurrentTV, CurrentMedia, When, SelStart, SelDur, AllowRecord,
+                             AllowServerRecord, AllowHiResRecord);
+}
+
+void Tfmain::acExtractVideoExecute(int tag)
+{
+    if (!FSession || FSession->CurrentFile().isEmpty())
+        return;
+    const QString channel = FSession->CurrentTV().isEmpty() ? cbTV->currentText() : FSession->CurrentTV();
+    if (FSession->mode() == 0) {
+        int duration = 0;
+        try {
+            duration = FConvertDialog->DurationSeconds(); // the last duration used
+        } catch (const EConvertError &) {
+            duration = 300;
+        }
+        ConvertVideo(tag, channel, FSession->CurrentFile(), Now_(), -1, duration);
+        return;
+    }
+    const int markIn = FSession->SelStart();
+    const int markOut = FSession->SelEnd();
+    ConvertVideo(tag, channel, FSession->adapter().FileNames(), Now_(), markIn / 1000, (markOut - markIn) / 1000);
 }

@@ -38,6 +38,9 @@ class TPlayerSession;
 class TVideoPanel;
 class TVUMeter;
 class TfMediaInfo;
+class TConverterQueue;
+class TFConverter;
+class TfConvertDialog;
 class TfmLogin;
 class TStyleManager;
 class TUserStore;
@@ -54,14 +57,6 @@ struct TMainContext {
     std::function<std::unique_ptr<TPlayer>()> CreatePlayer;
 };
 
-// The Extract dialog's remembered fields, kept across the run until that dialog exists.
-struct TConvertDialogValues {
-    QString SdExtractFileName;
-    QString meDurationEditText;
-    QString meMarginStartEditText;
-    QString meMarginStopEditText;
-};
-
 class Tfmain : public QMainWindow, public TSessionHost {
     Q_OBJECT
 public:
@@ -74,6 +69,12 @@ public:
     QString GetChannelValue(const QString &ChannelName, const QString &FieldName) override;
     void FilterCBTV();
     TPlayerSession *session() const { return FSession.get(); }
+    TConverterQueue *converterQueue() const { return FQueue; }
+    TFConverter *converter() const { return FConverter; }
+    TfConvertDialog *convertDialog() const { return FConvertDialog; }
+    void ConvertVideo(int CopyMode, const QString &CurrentTV, const QString &CurrentMedia,
+                      const QDateTime &When, int SelStart, int SelDur);
+    void acExtractVideoExecute(int tag);
     TDayFileList *files() const { return FFiles; }
 
     // TSessionHost
@@ -174,7 +175,6 @@ private:
 
     TMainContext FContext;
     TConfigFile FConfig;
-    TConvertDialogValues FConvertValues;
     QHash<QString, QAction *> FActions;
     QList<QAction *> FActionList;
     QActionGroup *FModeGroup = nullptr;
@@ -182,6 +182,9 @@ private:
     QList<QSqlRecord> FChannelRows;
     TDayFileList *FFiles = nullptr;
     TfMediaInfo *FMediaInfo = nullptr;
+    TConverterQueue *FQueue = nullptr;
+    TFConverter *FConverter = nullptr;
+    TfConvertDialog *FConvertDialog = nullptr;
     std::unique_ptr<TPlayerSession> FSession;
     QTimer *FIdleTimer = nullptr;
     int FPcWidth = 327;

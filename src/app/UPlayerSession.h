@@ -73,6 +73,9 @@ public:
     bool Loading() const;
     QString PendingFile() const { return FPendingFile; }
     int PendingSeconds() const { return FPendingSeconds; }
+    // The marks, in milliseconds of play time.
+    int SelStart() const { return FSelStart; }
+    int SelEnd() const { return FSelEnd; }
 
     void OpenMedia(const QString &source, int mode);
     void PlayFile(const QString &fileName, int playMode, int position);

@@ -1,7 +1,9 @@
 // tessaly: the command-line face of the viewer's non-visual core.
 // Each subcommand lives in its own Cli*.cpp file and is one row of Commands.
+#include "CliClip.h"
 #include "CliDate.h"
 #include "CliInfo.h"
+#include "CliJobs.h"
 #include "CliLocate.h"
 #include "Common.h"
 #include "DateFunc.h"
@@ -29,6 +31,8 @@ constexpr TCliCommand Commands[] = {
      RunDateCommand},
     {u"info", u"show the media information of a file or stream URL", RunInfoCommand},
     {u"locate", u"find the archive chunk that covers a moment of a channel", RunLocateCommand},
+    {u"clip", u"export a time range of a channel's archive to a file", RunClipCommand},
+    {u"jobs", u"run the job files of a jobs folder without a window", RunJobsCommand},
 };
 
 const TCliCommand *FindCommand(const QString &name)

@@ -50,6 +50,12 @@ QString TChunkAdapter::CurrentChunk() const
     return fs ? fs->CurrentFileName() : QString();
 }
 
+QString TChunkAdapter::FileNames() const
+{
+    const auto fs = Stream();
+    return fs ? fs->FileName() : QString();
+}
+
 bool TChunkAdapter::MAAOpen(const QString &uri)
 {
     Q_UNUSED(uri); // the stream is built from the session's current source

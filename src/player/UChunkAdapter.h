@@ -39,6 +39,8 @@ public:
     qint64 Position() const;
     qint64 Size() const;
     QString CurrentChunk() const;
+    // The joined chunks as a "|"-terminated list (empty without a stream).
+    QString FileNames() const;
     bool HasStream() const;
 
     bool MAAOpen(const QString &uri) override;

@@ -1,0 +1,238 @@
+#include "CliClip.h"
+
+#include "CliLocate.h"
+#include "DateFunc.h"
+#include "UArchive.h"
+#include "UConverterQueue.h"
+#include "UFormatOptions.h"
+#include "UMediaInfo.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+const QString Usage = uR"(Usage: tessaly clip --config TConfig.ini --channel NAME --from "DATE TIME" --to "DATE TIME"
+                    --format 0..5 [--bitrate K] [--size 0..2] -o FILE
+       tessaly clip [--config TConfig.ini] --folder TEMPLATE --from ... --to ... --format ... -o FILE
+
+Exports the archive from one moment to another into FILE, as the Extract dialog does,
+and prints the job's progress.
+
+Options:
+  --config FILE      the viewer's configuration: the calendar and, with --channel, the database
+  --channel NAME     the channel whose Record folder template is used
+  --folder TEMPLATE  a Record folder template given directly (#Date, #ShamsiDate)
+  --from, --to       "YYYY/MM/DD HH:NN:SS" in the configured calendar (Gregorian without --config)
+  --format N         0 as source .ts, 1 Mpeg2 .mpg, 2 libx264 .mpg, 3 libx264 .mp4,
+                     4 n264 .mp4 (needs a GPU), 5 audio only .mp3
+  --bitrate K        kbit/s (default 2000); not for format 0
+  --size N           0 full size, 1 half, 2 quarter; not for formats 0 and 5
+  -o FILE            the output file; it must not exist yet
+  -h, --help         show this help
+)"_s;
+
+int UsageError(QTextStream &err, const QString &message)
+{
+    err << "tessaly clip: " << message << "\n" << Usage;
+    return ExitUsage;
+}
+
+QDateTime ParseMoment(const QString &text)
+{
+    const QString datePart = text.left(10);
+    const QTime time = QTime::fromString(text.mid(11, 8), u"HH:mm:ss"_s);
+    const QDate date = ShamsiMode() ? ShamsiStrToDate(datePart, u'/')
+                                    : QDate::fromString(datePart, u"yyyy/MM/dd"_s);
+    return QDateTime(date, time);
+}
+
+QString MomentText(const QDateTime &moment)
+{
+    return DateToDisplayStr(moment.date()) + u' ' + moment.time().toString(u"HH:mm:ss"_s);
+}
+
+struct TLocated {
+    bool Found = false;
+    QString FileName;
+    int SecondsToEnd = 0;
+};
+
+// The chunk covering a moment, found exactly as `tessaly locate` finds it.
+TLocated Locate(const QStringList &source, const QString &at, QTextStream &err)
+{
+    QString text;
+    QTextStream out(&text);
+    QString errText;
+    QTextStream quiet(&errText);
+    TLocated result;
+    const int status = RunLocateCommand(source + QStringList{u"--at"_s, at}, out, quiet);
+    out.flush();
+    quiet.flush();
+    if (status != 0) {
+        err << errText;
+        return result;
+    }
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    if (lines.size() < 2)
+        return result;
+    result.Found = true;
+    result.FileName = lines.at(0);
+    result.SecondsToEnd = lines.at(1).toInt();
+    return result;
+}
+
+} // namespace
+
+int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString config, channel, folder, from, to, format, bitrate = u"2000"_s, size = u"0"_s, output;
+    bool hasFolder = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == u"--help"_s || arg == u"-h"_s) {
+            out << Usage;
+            return ExitOk;
+        }
+        QString option = arg;
+        QString value;
+        bool hasValue = false;
+        if (arg.startsWith(u"--"_s) && arg.contains(u'=')) {
+            option = arg.section(u'=', 0, 0);
+            value = arg.section(u'=', 1);
+            hasValue = true;
+        }
+        QString *target = option == u"--config"_s    ? &config
+                        : option == u"--channel"_s ? &channel
+                        : option == u"--folder"_s  ? &folder
+                        : option == u"--from"_s    ? &from
+                        : option == u"--to"_s      ? &to
+                        : option == u"--format"_s  ? &format
+                        : option == u"--bitrate"_s ? &bitrate
+                        : option == u"--size"_s    ? &size
+                        : option == u"-o"_s || option == u"--output"_s ? &output
+                                                   : nullptr;
+        if (!target)
+            return UsageError(err, u"unknown argument '%1'"_s.arg(arg));
+        if (!hasValue) {
+            if (i + 1 >= args.size())
+                return UsageError(err, u"'%1' needs a value"_s.arg(option));
+            value = args.at(++i);
+        }
+        *target = value;
+        if (target == &folder)
+            hasFolder = true;
+    }
+    if (from.isEmpty() || to.isEmpty())
+        return UsageError(err, u"--from and --to are needed"_s);
+    if (output.isEmpty())
+        return UsageError(err, u"-o is missing"_s);
+    if (hasFolder == !channel.isEmpty())
+        return UsageError(err, u"give either --channel or --folder"_s);
+    bool ok = false;
+    const int formatIndex = format.toInt(&ok);
+    if (!ok || formatIndex < 0 || formatIndex >= FormatCount)
+        return UsageError(err, u"--format must be 0 to 5"_s);
+    const int sizeIndex = size.toInt(&ok);
+    if (!ok || sizeIndex < 0 || sizeIndex > 2)
+        return UsageError(err, u"--size must be 0, 1 or 2"_s);
+    static const QRegularExpression number(u"^\\d+$"_s);
+    if (!number.match(bitrate).hasMatch())
+        return UsageError(err, u"--bitrate must be a whole number of kbit/s"_s);
+    static const QRegularExpression form(u"^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}$"_s);
+    for (const QString &moment : {from, to}) {
+        if (!form.match(moment).hasMatch())
+            return UsageError(err, u"'%1' is not a date-time \"YYYY/MM/DD HH:NN:SS\""_s.arg(moment));
+    }
+    if (QFileInfo::exists(output)) {
+        err << output << " already Exist!\n";
+        return ExitFailed;
+    }
+
+    QStringList source;
+    if (!config.isEmpty())
+        source << u"--config"_s << config;
+    if (hasFolder)
+        source << u"--folder"_s << folder;
+    else
+        source << u"--channel"_s << channel;
+
+    // The first lookup also sets the configured calendar, in which the moments are typed.
+    const TLocated first = Locate(source, from, err);
+    if (!first.Found)
+        return ExitFailed;
+    const QDateTime start = ParseMoment(from);
+    const QDateTime end = ParseMoment(to);
+    if (!start.isValid() || !end.isValid())
+        return UsageError(err, u"the moments are not valid dates"_s);
+    const qint64 duration = start.secsTo(end);
+    if (duration <= 0)
+        return UsageError(err, u"--to must be after --from"_s);
+
+    // The chunks that cover the range: the next chunk of the same run folder, and where a
+    // run or a day ends, the chunk that covers the moment reached.
+    const double firstLength = FileDuration(first.FileName) / 1e6;
+    const double offset = qMax(0.0, firstLength - first.SecondsToEnd);
+    QStringList chunks{first.FileName};
+    double covered = firstLength - offset;
+    while (covered < duration) {
+        QString next = NextChunkFileName(chunks.last(), false);
+        if (next.isEmpty()) {
+            const TLocated further =
+                Locate(source, MomentText(start.addSecs(qint64(covered) + 1)), err);
+            if (!further.Found || chunks.contains(further.FileName))
+                break;
+            next = further.FileName;
+        }
+        chunks.append(next);
+        covered += FileDuration(next) / 1e6;
+    }
+    if (covered < duration)
+        err << "tessaly clip: the archive covers only " << GeneralNumberText(qMax(0.0, covered))
+            << " s of the range; exporting that\n";
+
+    TConverterParams params;
+    for (const QString &chunk : std::as_const(chunks))
+        params.InputFileName += chunk + u"|"_s;
+    params.OutPutFileName = output;
+    params.SelStart = qRound(offset * 1000) / 1000.0;
+    params.SelDur = double(duration);
+    const bool sized = formatIndex != 0 && formatIndex != 5;
+    params.Format = FormatOptions(formatIndex, bitrate, SizePiece(sized ? sizeIndex : 0),
+                                  MappingPiece(false, false, false));
+
+    TConverterQueue queue;
+    TConverterJob *job = queue.AddJob(params, true);
+    QString lastState;
+    QObject::connect(job, &TConverterJob::changed, job, [&] {
+        if (job->StateText() != lastState) {
+            lastState = job->StateText();
+            out << lastState << "\n";
+            out.flush();
+        }
+    });
+    QObject::connect(job, &TConverterJob::logAppended, job, [&](const QString &line) {
+        if (!line.startsWith(u"Frame="_s)) {
+            QString text = line;
+            text.replace(u"\r\n"_s, u"\n"_s);
+            err << text << "\n";
+            err.flush();
+        }
+    });
+    QEventLoop loop;
+    QObject::connect(&queue, &TConverterQueue::nothingToRun, &loop, &QEventLoop::quit);
+    queue.Start();
+    if (!queue.Tick())
+        loop.exec();
+    queue.Tick(); // shows the end
+    return job->StateText() == u"Done"_s ? ExitOk : ExitFailed;
+}

@@ -1,0 +1,119 @@
+#include "CliJobs.h"
+
+#include "UConverterQueue.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+const QString Usage = uR"(Usage: tessaly jobs --folder DIR [--parallel N] [--once]
+
+Runs the job files ("*.ini", sub-folders included) of a jobs folder as the converter
+window does: a job file is locked while its job runs and deleted when it completes, so
+several processes, on one machine or on several sharing the folder, never run a job twice.
+The folder is scanned again at second 0 of every minute.
+
+Options:
+  --folder DIR    the jobs folder
+  --parallel N    how many jobs run at once, 1 to 10 (default 1)
+  --once          scan once, run what was found, and end: exit 0 when every job completed
+  -h, --help      show this help
+)"_s;
+
+int UsageError(QTextStream &err, const QString &message)
+{
+    err << "tessaly jobs: " << message << "\n" << Usage;
+    return ExitUsage;
+}
+
+} // namespace
+
+int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString folder;
+    int parallel = 1;
+    bool once = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == u"--help"_s || arg == u"-h"_s) {
+            out << Usage;
+            return ExitOk;
+        }
+        if (arg == u"--once"_s) {
+            once = true;
+            continue;
+        }
+        QString option = arg;
+        QString value;
+        if (arg.startsWith(u"--"_s) && arg.contains(u'=')) {
+            option = arg.section(u'=', 0, 0);
+            value = arg.section(u'=', 1);
+        } else if (arg == u"--folder"_s || arg == u"--parallel"_s) {
+            if (i + 1 >= args.size())
+                return UsageError(err, u"'%1' needs a value"_s.arg(arg));
+            value = args.at(++i);
+        }
+        if (option == u"--folder"_s) {
+            folder = value;
+        } else if (option == u"--parallel"_s) {
+            bool ok = false;
+            parallel = value.toInt(&ok);
+            if (!ok || parallel < 1 || parallel > 10)
+                return UsageError(err, u"--parallel must be 1 to 10"_s);
+        } else {
+            return UsageError(err, u"unknown argument '%1'"_s.arg(arg));
+        }
+    }
+    if (folder.isEmpty())
+        return UsageError(err, u"--folder is missing"_s);
+    if (!QFileInfo(folder).isDir())
+        return UsageError(err, u"'%1' is not a folder"_s.arg(folder));
+
+    TConverterQueue queue;
+    queue.SetParallel(parallel);
+    queue.SetJobsFolder(QDir(folder).absolutePath());
+    QObject::connect(&queue, &TConverterQueue::message, &queue, [&](const QString &text) {
+        out << text << "\n";
+        out.flush();
+    });
+    bool anyFailed = false;
+    QObject::connect(&queue, &TConverterQueue::jobAdded, &queue, [&](TConverterJob *job) {
+        const QString name = QFileInfo(job->Params().JobFileName).fileName();
+        QObject::connect(job, &TConverterJob::logAppended, job, [&out, name](const QString &line) {
+            if (line.startsWith(u"Frame="_s))
+                return;
+            QString text = line;
+            text.replace(u"\r\n"_s, u"\n  "_s);
+            out << name << ": " << text << "\n";
+            out.flush();
+        });
+        QObject::connect(job, &TConverterJob::changed, job, [&anyFailed, job] {
+            if (job->Status() == JobFailedShown)
+                anyFailed = true;
+        });
+    });
+    // A finished job leaves the list, so that a kept job file is looked at again.
+    queue.SetDeleteFinished(!once);
+    queue.ScanJobsFolder();
+    if (once) {
+        QEventLoop loop;
+        QObject::connect(&queue, &TConverterQueue::nothingToRun, &loop, &QEventLoop::quit);
+        queue.Start();
+        if (!queue.Tick())
+            loop.exec();
+        return anyFailed ? ExitFailed : ExitOk;
+    }
+    queue.Start();
+    QEventLoop loop;
+    loop.exec();
+    return ExitOk;
+}

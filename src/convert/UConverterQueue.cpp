@@ -1,0 +1,493 @@
+#include "UConverterQueue.h"
+
+#include "Common.h"
+#include "DateFunc.h"
+#include "UConfig.h"
+#include "UConverterThread.h"
+#include "UJobFileLock.h"
+#include "UMediaInfo.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTime>
+#include <QUuid>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int LogLinesKept = 2000;
+constexpr int StartSpacingMs = 500;
+
+QString NewJobID()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).toUpper();
+}
+
+QString WithDelimiter(const QString &folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// The folder part of a path, with its trailing delimiter ("" when it has none).
+QString FolderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+QString ExtensionOf(const QString &path)
+{
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot > path.lastIndexOf(u'/') ? path.mid(dot) : QString();
+}
+
+QString ReplaceFirst(const QString &text, const QString &what, const QString &with)
+{
+    const qsizetype at = what.isEmpty() ? -1 : text.indexOf(what, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return text;
+    return text.left(at) + with + text.mid(at + what.size());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the job
+
+TConverterJob::TConverterJob(const TConverterParams &params, QObject *parent)
+    : QObject(parent)
+    , FParams(params)
+    , FStateText(u"Wait"_s)
+    , FShared(std::make_shared<TJobShared>())
+{
+    if (FParams.Description.isEmpty())
+        FParams.Description = JobDescription(FParams);
+    FShared->MaxMs = qMax<qint64>(0, qint64(std::trunc(FParams.SelDur * 1000)));
+}
+
+TConverterJob::~TConverterJob()
+{
+    if (FThread) {
+        FShared->KillRequest = true;
+        FThread->disconnect(this);
+        FThread->wait();
+        delete FThread;
+    }
+}
+
+QString TConverterJob::Title() const
+{
+    if (!FParams.JobFileName.isEmpty())
+        return FParams.InputFileName + u" ; "_s + FParams.OutPutFileName;
+    return FParams.OutPutFileName;
+}
+
+qint64 TConverterJob::MaxMs() const
+{
+    return FShared->MaxMs;
+}
+
+void TConverterJob::Stop()
+{
+    FShared->KillRequest = true;
+}
+
+void TConverterJob::EditEndMs(qint64 maxMs)
+{
+    FShared->MaxMs = qMax<qint64>(0, maxMs);
+    emit changed();
+}
+
+void TConverterJob::Start(int startDelayMs)
+{
+    if (FThread || FStatus != JobQueued)
+        return;
+    FThread = new TConverterThread(FParams, FShared, FPreviewWanted, FRetryPauseMs, startDelayMs);
+    connect(FThread, &TConverterThread::logLine, this, &TConverterJob::OnLog, Qt::QueuedConnection);
+    connect(FThread, &TConverterThread::stateText, this, &TConverterJob::OnStateText,
+            Qt::QueuedConnection);
+    connect(FThread, &TConverterThread::progress, this, &TConverterJob::OnProgress,
+            Qt::QueuedConnection);
+    connect(FThread, &TConverterThread::preview, this, &TConverterJob::OnPreview,
+            Qt::QueuedConnection);
+    connect(FThread, &TConverterThread::canPreview, this, &TConverterJob::OnCanPreview,
+            Qt::QueuedConnection);
+    connect(FThread, &TConverterThread::done, this, &TConverterJob::OnFinished,
+            Qt::QueuedConnection);
+    FStatus = JobRunning;
+    FThread->start();
+    emit changed();
+}
+
+void TConverterJob::WaitForWorker()
+{
+    if (FThread)
+        FThread->wait();
+}
+
+void TConverterJob::MarkShown()
+{
+    if (FStatus == JobCompleted) {
+        FStatus = JobCompletedShown;
+        FStateText = u"Done"_s;
+    } else if (FStatus == JobFailed) {
+        FStatus = JobFailedShown;
+        FStateText = u"Fail!"_s;
+    } else {
+        return;
+    }
+    emit changed();
+}
+
+void TConverterJob::AppendLog(const QString &line)
+{
+    FLog.append(line);
+    if (FLog.size() > LogLinesKept)
+        FLog.removeFirst();
+    emit logAppended(line);
+}
+
+void TConverterJob::OnLog(const QString &line)
+{
+    if (!line.isEmpty())
+        AppendLog(line);
+}
+
+void TConverterJob::OnStateText(const QString &text)
+{
+    FStateText = text;
+    emit changed();
+}
+
+void TConverterJob::OnProgress(qint64 positionMs, qint64 totalMs, qint64 frame, double fps,
+                               float bitrate)
+{
+    if (positionMs < 0) {
+        // The end: the bar is filled.
+        if (FProgressMs > 0)
+            FShared->MaxMs = FProgressMs;
+        emit changed();
+        return;
+    }
+    if (FShared->MaxMs == 0)
+        FShared->MaxMs = qMax<qint64>(0, totalMs);
+    FProgressMs = positionMs;
+    const qint64 maxMs = FShared->MaxMs;
+    if (maxMs > 0)
+        FStateText = QString::number(qint64(std::nearbyint(double(positionMs) / maxMs * 100))) + u"%"_s;
+    AppendLog(u"Frame=%1  FPS=%2  Bitrate=%3"_s.arg(frame).arg(qint64(fps)).arg(
+        GeneralNumberText(double(bitrate))));
+    emit changed();
+}
+
+void TConverterJob::OnPreview(const QImage &image)
+{
+    FPreview = image;
+    emit previewChanged();
+}
+
+void TConverterJob::OnCanPreview(bool on)
+{
+    FCanPreview = on;
+}
+
+void TConverterJob::OnFinished(int status)
+{
+    if (FThread) {
+        FThread->wait();
+        FThread->deleteLater();
+        FThread = nullptr;
+    }
+    FStatus = status;
+    emit changed();
+}
+
+QString JobDescription(const TConverterParams &params)
+{
+    QString text = u"InputFileName : "_s + params.InputFileName + u"\r\n"_s
+                 + u"OutPutFileName : "_s + params.OutPutFileName + u"\r\n"_s
+                 + u"Format : "_s + params.Format + u"\r\n"_s
+                 + u"Start : "_s + GeneralNumberText(params.SelStart) + u"\r\n"_s
+                 + u"Duration : "_s + GeneralNumberText(params.SelDur) + u"\r\n"_s;
+    if (params.When.isValid())
+        text += u"When : "_s + DateToDisplayStr(params.When.date()) + u"  "_s
+              + params.When.time().toString(u"HH:mm:ss"_s) + u"\r\n"_s;
+    return text;
+}
+
+bool ReadJobFile(const QString &fileName, TConverterParams &params)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextStream in(&file);
+    bool inSection = false;
+    QString input, start, duration, format, output;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(u'[')) {
+            inSection = line == u"[]"_s;
+            continue;
+        }
+        if (!inSection || line.startsWith(u';'))
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed().toLower();
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
+            && value.back() == value.front())
+            value = value.mid(1, value.size() - 2);
+        QString *target = key == u"input"_s      ? &input
+                        : key == u"start"_s    ? &start
+                        : key == u"duration"_s ? &duration
+                        : key == u"format"_s   ? &format
+                        : key == u"output"_s   ? &output
+                                               : nullptr;
+        if (target && target->isNull())
+            *target = value;
+    }
+    auto integerOr = [](const QString &text) {
+        bool ok = false;
+        const int v = text.toInt(&ok);
+        return ok ? v : -1;
+    };
+    params = {};
+    params.InputFileName = input;
+    params.SelStart = integerOr(start);
+    params.SelDur = integerOr(duration);
+    params.Format = format;
+    params.OutPutFileName = output;
+    params.JobFileName = QFileInfo(fileName).absoluteFilePath();
+    params.DeleteJobFile = true;
+    return true;
+}
+
+// ---------------------------------------------------------------- watch definitions
+
+QList<int> MatchWatchDefinitions(const QString &file, const TConfigFile &config)
+{
+    QList<int> matches;
+    const QString lowerFile = file.toLower();
+    const int count = config.ReadInteger(u"Jobs"_s, u"Count"_s, 0);
+    for (int i = 1; i <= count; ++i) {
+        const QString jobPath = config.ReadString(u"Job%1"_s.arg(i), u"JobPath"_s, QString());
+        // "*.*" gives ".*", compared literally, so such a definition never matches.
+        const QString ext = ExtensionOf(jobPath).toLower();
+        const QString folder = FolderOf(jobPath).toLower();
+        if (ExtensionOf(lowerFile) != ext)
+            continue;
+        if (lowerFile.startsWith(folder))
+            matches.append(i);
+    }
+    return matches;
+}
+
+QList<TWatchJob> WatchJobs(int definition, const QString &dropped, const TConfigFile &config)
+{
+    QList<TWatchJob> jobs;
+    const QString section = u"Job%1"_s.arg(definition);
+    const QString jobPath = config.ReadString(section, u"JobPath"_s, QString());
+    const QString related = config.ReadString(section, u"RelatedServerPath"_s, QString());
+    QString file = dropped;
+    if (!related.isEmpty())
+        file = ReplaceFirst(file, WithDelimiter(FolderOf(jobPath)), WithDelimiter(related));
+    for (int n = 1; n <= 10; ++n) {
+        const QString targetPath = config.ReadString(section, u"TargetPath%1"_s.arg(n), QString());
+        if (targetPath.isEmpty())
+            continue;
+        const QString target = WithDelimiter(targetPath);
+        const QString base = !related.isEmpty() ? WithDelimiter(related)
+                           : jobPath.isEmpty()  ? QDir::rootPath()
+                                                : FolderOf(jobPath);
+        QString output = ReplaceFirst(file, base, target);
+        if (output.contains(u":/"_s))
+            output.replace(u'\\', u'/');
+        else if (output.contains(u":\\"_s) || output.startsWith(u"\\\\"_s))
+            output.replace(u'/', u'\\');
+        const QString fileType = config.ReadString(section, u"TargetFileType%1"_s.arg(n), QString());
+        if (!fileType.isEmpty())
+            output = ExtensionOf(output).isEmpty() ? output + fileType
+                                                   : output.left(output.lastIndexOf(u'.')) + fileType;
+        QDir().mkpath(QFileInfo(output).absolutePath());
+        jobs.append({definition, file, output,
+                     config.ReadString(section, u"Format%1"_s.arg(n), QString())});
+    }
+    return jobs;
+}
+
+// ---------------------------------------------------------------- the queue
+
+TConverterQueue::TConverterQueue(QObject *parent)
+    : QObject(parent)
+{
+    FTimer.setInterval(1000);
+    connect(&FTimer, &QTimer::timeout, this, [this] { Tick(); });
+}
+
+TConverterQueue::~TConverterQueue()
+{
+    FTimer.stop();
+    StopAll();
+    qDeleteAll(FJobs);
+}
+
+TConverterJob *TConverterQueue::AddJob(const TConverterParams &params, bool createThread)
+{
+    Q_UNUSED(createThread) // every job is started by the scheduler
+    auto *job = new TConverterJob(params, this);
+    FJobs.append(job);
+    emit jobAdded(job);
+    return job;
+}
+
+void TConverterQueue::SetParallel(int count)
+{
+    FParallel = qBound(1, count, 10);
+}
+
+void TConverterQueue::Start()
+{
+    FTimer.start();
+}
+
+void TConverterQueue::StopTimer()
+{
+    FTimer.stop();
+}
+
+bool TConverterQueue::Tick()
+{
+    if (FTickBusy)
+        return false;
+    FTickBusy = true;
+    if (QTime::currentTime().second() == 0 && !FJobsFolder.isEmpty())
+        ScanJobsFolder();
+    int free = FParallel;
+    int started = 0;
+    bool nothingToRunNow = true;
+    for (qsizetype i = 0; i < FJobs.size();) {
+        TConverterJob *job = FJobs.at(i);
+        switch (job->Status()) {
+        case JobQueued:
+            if (free > 0) {
+                job->SetPreviewWanted(FPreviewsWanted);
+                // Starts of one tick are spaced so that inputs are not all opened at once.
+                job->Start(started * StartSpacingMs);
+                ++started;
+                --free;
+                nothingToRunNow = false;
+            }
+            break;
+        case JobRunning:
+            --free;
+            nothingToRunNow = false;
+            break;
+        case JobCompleted:
+        case JobFailed:
+            job->MarkShown();
+            if (FDeleteFinished) {
+                RemoveJob(job);
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        ++i;
+    }
+    FTickBusy = false;
+    if (nothingToRunNow)
+        emit nothingToRun();
+    return nothingToRunNow;
+}
+
+void TConverterQueue::SetJobsFolder(const QString &folder)
+{
+    FJobsFolder = folder;
+}
+
+void TConverterQueue::ScanJobsFolder()
+{
+    if (FJobsFolder.isEmpty() || !QDir(FJobsFolder).exists())
+        return;
+    QStringList found;
+    QDirIterator it(FJobsFolder, {u"*.ini"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(QFileInfo(it.next()).absoluteFilePath());
+    found.sort();
+    for (const QString &path : std::as_const(found)) {
+        const bool listed = std::any_of(FJobs.cbegin(), FJobs.cend(), [&](TConverterJob *job) {
+            return job->Params().JobFileName == path;
+        });
+        if (listed)
+            continue;
+        TConverterParams params;
+        // A job file another converter holds is busy: it is tried again at the next scan.
+        if (TJobFileLock::IsHeld(path) || !ReadJobFile(path, params)) {
+            emit message(path + u" is in use!"_s);
+            continue;
+        }
+        AddJob(params, true);
+        emit message(path);
+    }
+}
+
+void TConverterQueue::DropFiles(const QStringList &files, const TConfigFile &config)
+{
+    for (const QString &file : files) {
+        if (!IsMediaFile(file))
+            continue;
+        for (int i : MatchWatchDefinitions(file, config))
+            AddJobBaseOnWatch(QString::number(i) + u">"_s + file, config);
+    }
+}
+
+void TConverterQueue::AddJobBaseOnWatch(const QString &text, const TConfigFile &config)
+{
+    const qsizetype gt = text.indexOf(u'>');
+    if (gt < 0)
+        return;
+    const int definition = text.left(gt).toInt();
+    for (const TWatchJob &w : WatchJobs(definition, text.mid(gt + 1), config)) {
+        TConverterParams params;
+        params.JobID = NewJobID();
+        params.Target = w.Definition;
+        params.InputFileName = w.Input;
+        params.OutPutFileName = w.Output;
+        params.Format = w.Format;
+        AddJob(params, true);
+    }
+}
+
+void TConverterQueue::RemoveJob(TConverterJob *job)
+{
+    if (job->Status() == JobQueued || job->Status() == JobRunning)
+        return;
+    FJobs.removeOne(job);
+    emit jobRemoved(job);
+    job->deleteLater();
+}
+
+void TConverterQueue::DeleteCompleted()
+{
+    const QList<TConverterJob *> jobs = FJobs;
+    for (TConverterJob *job : jobs) {
+        if (job->StateText() == u"Done"_s)
+            RemoveJob(job);
+    }
+}
+
+void TConverterQueue::StopAll()
+{
+    for (TConverterJob *job : std::as_const(FJobs))
+        job->Stop();
+    for (TConverterJob *job : std::as_const(FJobs))
+        job->WaitForWorker();
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The worker of one running job: waits for its moment and its input, takes the job-file
+// lock, runs the encoder (up to three attempts), watches it, checks the output. It talks
+// to its job only through queued signals and the shared flags below.
+#include "UConverterParams.h"
+
+#include <QImage>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+class TJobFileLock;
+
+struct TJobShared {
+    std::atomic<bool> KillRequest{false};
+    std::atomic<qint64> MaxMs{0}; // the bar's maximum; a live recording ends there
+};
+
+class TConverterThread : public QThread {
+    Q_OBJECT
+public:
+    TConverterThread(const TConverterParams &params, std::shared_ptr<TJobShared> shared,
+                     bool previewWanted, int retryPauseMs, int startDelayMs);
+    ~TConverterThread() override;
+
+signals:
+    void logLine(const QString &line);
+    void stateText(const QString &text);
+    void progress(qint64 positionMs, qint64 totalMs, qint64 frame, double fps, float bitrate);
+    void preview(const QImage &image);
+    void canPreview(bool on);
+    void done(int status);
+
+protected:
+    void run() override;
+
+private:
+    int Execute();
+    // Sleeps up to ms in short steps; false when the job was stopped meanwhile.
+    bool Pause(int ms);
+
+    TConverterParams FParams;
+    std::shared_ptr<TJobShared> FShared;
+    bool FPreviewWanted;
+    int FRetryPauseMs;
+    int FStartDelayMs;
+};
+
+// A file input still being written: it exists and is shorter than 1024 bytes or was
+// modified within the last two seconds. URLs and chunk lists are never busy.
+bool IsInputBusy(const QString &input);

@@ -1,0 +1,132 @@
+// `tessaly clip` across a chunk boundary of a tiny archive dated today, and two
+// `tessaly jobs --once` processes on one jobs folder running its job only once.
+#include "../convert/TestMedia.h"
+
+#include <QDateTime>
+#include <QProcess>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+class TestClip : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void clip_data();
+    void clip();
+    void twoJobRunnersOneJob();
+
+private:
+    QString FRoot;
+    QString FCli;
+};
+
+namespace {
+
+bool SetLastWrite(const QString &path, const QDateTime &local)
+{
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = local.toSecsSinceEpoch();
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+const QDate Today = QDate::currentDate();
+
+QString Day()
+{
+    return Today.toString(u"yyyy/MM/dd"_s);
+}
+
+} // namespace
+
+void TestClip::initTestCase()
+{
+    FCli = qEnvironmentVariable("TESSALY_CLI");
+    QVERIFY2(QFile::exists(FCli), "TESSALY_CLI is not set");
+    FRoot = TestTmpDir(u"archive"_s);
+    // Three 2-second chunks ending at 10:00:02, 10:00:04 and 10:00:06.
+    const QString run = FRoot + u"/ch/"_s + Today.toString(u"yyyyMMdd"_s) + u"/run"_s;
+    QVERIFY(QDir().mkpath(run));
+    const QStringList made = MakeChunks(run, 6, 2);
+    QCOMPARE(made.size(), 3);
+    for (int i = 0; i < made.size(); ++i) {
+        const QString chunk = run + u"/000%1.mpg"_s.arg(i + 1);
+        QVERIFY(QFile::rename(made.at(i), chunk));
+        QVERIFY(SetLastWrite(chunk, QDateTime(Today, QTime(10, 0, 2 * (i + 1)))));
+    }
+}
+
+void TestClip::clip_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("copy across a boundary") << u"10:00:01"_s << u"10:00:04"_s << 0 << 0 << 3.0;
+    QTest::newRow("mp3 over three chunks") << u"10:00:00"_s << u"10:00:05"_s << 5 << 0 << 5.0;
+    QTest::newRow("no chunk there") << u"11:00:00"_s << u"11:00:05"_s << 0 << 1 << 0.0;
+    QTest::newRow("end before start") << u"10:00:04"_s << u"10:00:01"_s << 0 << 2 << 0.0;
+}
+
+void TestClip::clip()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, format);
+    QFETCH(int, exitCode);
+    QFETCH(double, seconds);
+    const QString out = TestTmpDir(u"clip_%1"_s.arg(QString::fromLatin1(QTest::currentDataTag())).replace(u' ', u'_'))
+                      + (format == 5 ? u"/c.mp3"_s : u"/c.ts"_s);
+    QProcess p;
+    p.start(FCli, {u"clip"_s, u"--folder"_s, FRoot + u"/ch/#Date"_s, u"--from"_s,
+                   Day() + u' ' + from, u"--to"_s, Day() + u' ' + to, u"--format"_s,
+                   QString::number(format), u"--bitrate"_s, u"64"_s, u"-o"_s, out});
+    QVERIFY(p.waitForFinished(60000));
+    const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    QVERIFY2(p.exitCode() == exitCode, qPrintable(said));
+    if (exitCode == 0) {
+        QVERIFY2(said.contains(u"Done"_s) && said.contains(u"Completed at "_s), qPrintable(said));
+        QVERIFY2(qAbs(MediaSeconds(out) - seconds) < 0.6, qPrintable(QString::number(MediaSeconds(out))));
+        // Never over an existing file.
+        QProcess again;
+        again.start(FCli, p.arguments());
+        QVERIFY(again.waitForFinished(60000));
+        QCOMPARE(again.exitCode(), 1);
+        QVERIFY(again.readAllStandardError().contains(" already Exist!"));
+    }
+}
+
+void TestClip::twoJobRunnersOneJob()
+{
+    const QString dir = TestTmpDir(u"jobs"_s);
+    const QString out = dir + u"/out/c.ts"_s;
+    QStringList chunks;
+    for (int i = 1; i <= 3; ++i)
+        chunks << FRoot + u"/ch/"_s + Today.toString(u"yyyyMMdd"_s) + u"/run/000%1.mpg"_s.arg(i);
+    QVERIFY(QDir().mkpath(dir + u"/queue"_s));
+    {
+        QFile f(dir + u"/queue/one.ini"_s);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[]\nInput=" + chunks.join(u'|').toUtf8() + "|\nFormat=-vcodec libx264 -vf realtime -an -f mpegts\nOutput="
+                + out.toUtf8() + "\n");
+    }
+    QProcess a, b;
+    const QStringList args{u"jobs"_s, u"--folder"_s, dir, u"--once"_s};
+    a.start(FCli, args);
+    b.start(FCli, args);
+    QVERIFY(a.waitForFinished(60000));
+    QVERIFY(b.waitForFinished(60000));
+    const QString said = QString::fromUtf8(a.readAllStandardOutput() + b.readAllStandardOutput());
+    QCOMPARE(said.count(u"Completed at "_s), 1);
+    QCOMPARE(a.exitCode() + b.exitCode() <= 1, true);
+    QVERIFY2(!QFile::exists(dir + u"/queue/one.ini"_s), qPrintable(said));
+    QVERIFY(qAbs(MediaSeconds(out) - 6.0) < 0.6);
+}
+
+QTEST_GUILESS_MAIN(TestClip)
+#include "tst_clip.moc"

@@ -1,0 +1,415 @@
+// Conversion jobs with the real ffmpeg over tiny chunk files, the job-file lock against a
+// second process, job files, the scheduler and the watch definitions.
+#include "TestMedia.h"
+#include "UConfig.h"
+#include "UConverterQueue.h"
+#include "UFormatOptions.h"
+#include "UJobFileLock.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestConverter : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void clipOverChunks_data();
+    void clipOverChunks();
+    void failures_data();
+    void failures();
+    void stopFinalisesAndFails();
+    void liveEndFollowsEditedLength();
+    void stalledInputEnds();
+    void schedulerParallelLimit();
+    void jobFiles();
+    void jobFileLockedBySecondProcess();
+    void watchDefinitions_data();
+    void watchDefinitions();
+
+private:
+    // Ticks the queue until no job is queued or running, then once more to show the ends.
+    bool RunAll(TConverterQueue &queue, int timeoutMs = 60000);
+    QString FChunkDir;
+    QStringList FChunks;
+    QString FChunkList;
+};
+
+bool TestConverter::RunAll(TConverterQueue &queue, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (queue.Tick()) {
+            queue.Tick();
+            return true;
+        }
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+void TestConverter::initTestCase()
+{
+    FChunkDir = TestTmpDir(u"chunks"_s);
+    FChunks = MakeChunks(FChunkDir, 6, 2);
+    QVERIFY2(FChunks.size() >= 3, "ffmpeg could not make the test chunks");
+    for (const QString &c : std::as_const(FChunks))
+        FChunkList += c + u"|"_s;
+}
+
+void TestConverter::clipOverChunks_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("preview");
+    QTest::newRow("stream copy") << 0 << false;
+    QTest::newRow("libx264 mp4 with preview") << 3 << true;
+}
+
+// The clip from 1 s to 4 s crosses a chunk boundary of the joined stream.
+void TestConverter::clipOverChunks()
+{
+    QFETCH(int, format);
+    QFETCH(bool, preview);
+    const QString out = TestTmpDir(u"clip%1"_s.arg(format)) + u"/sub/clip"_s + FormatExtension(format);
+    TConverterQueue queue;
+    queue.SetPreviewsWanted(preview);
+    TConverterParams p;
+    p.InputFileName = FChunkList;
+    p.OutPutFileName = out;
+    p.SelStart = 1;
+    p.SelDur = 3;
+    p.Format = FormatOptions(format, u"300"_s, SizePiece(0), MappingPiece(false, false, false));
+    TConverterJob *job = queue.AddJob(p);
+    QCOMPARE(job->StateText(), u"Wait"_s);
+    QCOMPARE(job->MaxMs(), 3000);
+    QSignalSpy previews(job, &TConverterJob::previewChanged);
+    QVERIFY(RunAll(queue));
+    QVERIFY2(job->StateText() == u"Done"_s, qPrintable(job->Log().join(u'\n')));
+    QVERIFY(job->Log().last().startsWith(u"Completed at "_s));
+    QVERIFY(job->Log().join(u'\n').contains(u"Frame="_s));
+    QVERIFY(qAbs(MediaSeconds(out) - 3.0) < 0.6);
+    QCOMPARE(job->CanPreview(), format != 0);
+    if (preview)
+        QVERIFY(previews.count() >= 1 && !job->Preview().isNull());
+}
+
+void TestConverter::failures_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("format");
+    const QString dir = TestTmpDir(u"fail"_s);
+    QFile f(dir + u"/ro"_s);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QTest::newRow("input does not exist") << dir + u"/none.ts"_s << dir + u"/o.ts"_s
+                                          << FormatOptions(0, u"1"_s, {}, {});
+    QTest::newRow("output folder cannot be made")
+        << FChunks.first() << dir + u"/ro/x/o.ts"_s << FormatOptions(0, u"1"_s, {}, {});
+    QTest::newRow("encoder missing (no GPU)")
+        << FChunks.first() << dir + u"/n.mp4"_s << FormatOptions(4, u"300"_s, {}, {});
+}
+
+// Failures end with "Output is not valid!" after three attempts, never "Done".
+void TestConverter::failures()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, format);
+    TConverterQueue queue;
+    TConverterParams p;
+    p.InputFileName = input;
+    p.OutPutFileName = output;
+    p.Format = format;
+    TConverterJob *job = queue.AddJob(p);
+    job->SetRetryPauseMs(10);
+    QVERIFY(RunAll(queue));
+    QCOMPARE(job->StateText(), u"Fail!"_s);
+    QCOMPARE(job->Log().last(), u"Output is not valid!"_s);
+    QCOMPARE(job->Log().size(), 4); // the error text of each attempt, then the outcome
+}
+
+void TestConverter::stopFinalisesAndFails()
+{
+    const QString dir = TestTmpDir(u"stop"_s);
+    TConverterQueue queue;
+    TConverterParams p;
+    p.InputFileName = FChunkList;
+    p.OutPutFileName = dir + u"/slow.mp4"_s;
+    // Real-time pace, so the job is still running when stopped.
+    p.Format = u"-vcodec libx264 -vf realtime -an"_s;
+    TConverterJob *job = queue.AddJob(p);
+    queue.Tick();
+    QTRY_VERIFY_WITH_TIMEOUT(job->ProgressMs() > 0, 10000);
+    job->Stop();
+    QVERIFY(RunAll(queue, 20000));
+    QCOMPARE(job->StateText(), u"Fail!"_s);
+    QVERIFY(job->Log().last().startsWith(u"Failed at "_s));
+    // "q" let ffmpeg finish the file: what was written plays.
+    QVERIFY(MediaSeconds(p.OutPutFileName) > 0);
+}
+
+// A stream URL (served over loopback HTTP at real-time pace by the format's filter) ends
+// when the media time reaches the bar's maximum, which "Edit settings" moves while it runs.
+void TestConverter::liveEndFollowsEditedLength()
+{
+    QByteArray body;
+    for (const QString &c : std::as_const(FChunks)) {
+        QFile f(c);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        body += f.readAll();
+    }
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, body] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.0 200 OK\r\nContent-Type: video/mp2t\r\nContent-Length: "
+                              + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    });
+    const QString out = TestTmpDir(u"live"_s) + u"/live.ts"_s;
+    TConverterQueue queue;
+    TConverterParams p;
+    p.InputFileName = u"http://127.0.0.1:%1/live.ts"_s.arg(server.serverPort());
+    p.OutPutFileName = out;
+    p.SelDur = 1;
+    p.Format = u"-vcodec mpeg2video -vf realtime -an -f mpegts"_s;
+    TConverterJob *job = queue.AddJob(p);
+    QCOMPARE(job->MaxMs(), 1000);
+    queue.Tick();
+    QTRY_VERIFY_WITH_TIMEOUT(job->ProgressMs() > 0, 15000);
+    job->EditEndMs(3000);
+    QVERIFY(RunAll(queue, 30000));
+    QVERIFY2(job->StateText() == u"Done"_s, qPrintable(job->Log().join(u'\n')));
+    const double seconds = MediaSeconds(out);
+    QVERIFY2(seconds > 2.5 && seconds < 4.5, qPrintable(QString::number(seconds)));
+}
+
+// An input that stops delivering ends the job after 10 s; what was written counts.
+void TestConverter::stalledInputEnds()
+{
+    QFile first(FChunks.first());
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    const QByteArray part = first.readAll();
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> open;
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            open.append(socket);
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, part] {
+                if (socket->readAll().contains("\r\n\r\n"))
+                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: video/mp2t\r\n\r\n" + part);
+            });
+        }
+    });
+    const QString out = TestTmpDir(u"stall"_s) + u"/stall.ts"_s;
+    TConverterQueue queue;
+    TConverterParams p;
+    p.InputFileName = u"http://127.0.0.1:%1/stall.ts"_s.arg(server.serverPort());
+    p.OutPutFileName = out;
+    p.SelDur = 60;
+    p.Format = u"-c copy -f mpegts"_s;
+    TConverterJob *job = queue.AddJob(p);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(RunAll(queue, 40000));
+    QVERIFY(timer.elapsed() >= 10000);
+    QVERIFY2(job->StateText() == u"Done"_s, qPrintable(job->Log().join(u'\n')));
+    QVERIFY(MediaSeconds(out) > 1.0);
+}
+
+void TestConverter::schedulerParallelLimit()
+{
+    const QString dir = TestTmpDir(u"parallel"_s);
+    TConverterQueue queue;
+    queue.SetParallel(2);
+    QList<TConverterJob *> jobs;
+    for (int i = 0; i < 3; ++i) {
+        TConverterParams p;
+        p.InputFileName = FChunkList;
+        p.OutPutFileName = dir + u"/p%1.mp4"_s.arg(i);
+        p.Format = u"-vcodec libx264 -vf realtime -an"_s;
+        jobs.append(queue.AddJob(p));
+    }
+    queue.Tick();
+    QCOMPARE(jobs.at(0)->Status(), int(JobRunning));
+    QCOMPARE(jobs.at(1)->Status(), int(JobRunning));
+    QCOMPARE(jobs.at(2)->Status(), int(JobQueued));
+    jobs.at(0)->Stop();
+    QTRY_COMPARE_WITH_TIMEOUT(jobs.at(0)->Status(), int(JobFailed), 20000);
+    QSignalSpy removed(&queue, &TConverterQueue::jobRemoved);
+    queue.SetDeleteFinished(true);
+    queue.Tick(); // shows the end, removes it and starts the next job in the freed slot
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(queue.Jobs().size(), 2);
+    QCOMPARE(jobs.at(2)->Status(), int(JobRunning));
+    QCOMPARE(jobs.at(1)->Status(), int(JobRunning));
+    queue.StopAll();
+}
+
+void TestConverter::jobFiles()
+{
+    const QString dir = TestTmpDir(u"jobfiles"_s);
+    QDir().mkpath(dir + u"/deeper"_s);
+    auto write = [](const QString &path, const QByteArray &text) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    const QString out = dir + u"/out.ts"_s;
+    write(dir + u"/deeper/good.ini"_s,
+          "ignored=1\n[]\nINPUT=" + FChunkList.toUtf8() + "\nstart=2\nDuration=abc\nFormat=-c copy -f mpegts\nOutput="
+              + out.toUtf8() + "\n[other]\nStart=5\n");
+    write(dir + u"/noheader.ini"_s, "Input=/x.ts\nOutput=/y.ts\n");
+    write(dir + u"/skip.txt"_s, "[]\nInput=/x.ts\n");
+
+    TConverterParams p;
+    QVERIFY(ReadJobFile(dir + u"/deeper/good.ini"_s, p));
+    QCOMPARE(p.SelStart, 2.0);
+    QCOMPARE(p.SelDur, -1.0);
+    QCOMPARE(p.OutPutFileName, out);
+    QVERIFY(p.DeleteJobFile);
+    QVERIFY(!p.When.isValid());
+
+    TConverterQueue queue;
+    QSignalSpy messages(&queue, &TConverterQueue::message);
+    queue.SetJobsFolder(dir);
+    queue.ScanJobsFolder();
+    QCOMPARE(queue.Jobs().size(), 2);
+    queue.ScanJobsFolder(); // already listed: nothing new
+    QCOMPARE(queue.Jobs().size(), 2);
+    QCOMPARE(messages.count(), 2);
+    TConverterJob *good = queue.Jobs().at(0);
+    TConverterJob *bare = queue.Jobs().at(1);
+    QCOMPARE(good->Title(), FChunkList + u" ; "_s + out);
+    QVERIFY(bare->Params().InputFileName.isEmpty() && bare->Params().OutPutFileName.isEmpty());
+    for (TConverterJob *job : queue.Jobs())
+        job->SetRetryPauseMs(10);
+    queue.SetParallel(2);
+    QVERIFY(RunAll(queue));
+    QVERIFY2(good->StateText() == u"Done"_s, qPrintable(good->Log().join(u'\n')));
+    QVERIFY(!QFile::exists(dir + u"/deeper/good.ini"_s)); // completed: job file deleted
+    QVERIFY(qAbs(MediaSeconds(out) - 4.0) < 0.6);
+    QCOMPARE(bare->StateText(), u"Fail!"_s);
+    QVERIFY(QFile::exists(dir + u"/noheader.ini"_s)); // failed: job file kept
+
+    // A job whose file went away before it started.
+    TConverterParams gone = p;
+    gone.JobFileName = dir + u"/gone.ini"_s;
+    TConverterJob *deleted = queue.AddJob(gone);
+    QVERIFY(RunAll(queue));
+    QCOMPARE(deleted->Log().first(), u"Job is deleted!"_s);
+    QVERIFY(deleted->Log().last().startsWith(u"Failed at "_s));
+    QCOMPARE(deleted->StateText(), u"Fail!"_s);
+}
+
+void TestConverter::jobFileLockedBySecondProcess()
+{
+    const QString dir = TestTmpDir(u"locked"_s);
+    const QString jobFile = dir + u"/job.ini"_s;
+    {
+        QFile f(jobFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[]\nInput=" + FChunks.first().toUtf8() + "\nOutput=" + dir.toUtf8() + "/o.ts\n");
+    }
+    QProcess holder;
+    holder.start(QStringLiteral(TESSALY_LOCKHOLDER), {jobFile});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+
+    QVERIFY(TJobFileLock::IsHeld(jobFile));
+    TJobFileLock mine;
+    QVERIFY(!mine.Lock(jobFile));
+
+    TConverterQueue queue;
+    QSignalSpy messages(&queue, &TConverterQueue::message);
+    queue.SetJobsFolder(dir);
+    queue.ScanJobsFolder();
+    QCOMPARE(queue.Jobs().size(), 0);
+    QCOMPARE(messages.value(0).value(0).toString(), jobFile + u" is in use!"_s);
+
+    // A job listed before the other process took the file is refused when it starts.
+    TConverterParams p;
+    QVERIFY(ReadJobFile(jobFile, p));
+    TConverterJob *job = queue.AddJob(p);
+    QVERIFY(RunAll(queue));
+    QCOMPARE(job->Log().first(), u"Job is inprogress with another apps!"_s);
+    QCOMPARE(job->StateText(), u"Fail!"_s);
+    QVERIFY(QFile::exists(jobFile));
+
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(10000));
+    QVERIFY(!TJobFileLock::IsHeld(jobFile));
+    QVERIFY(mine.Lock(jobFile));
+    // Within one process a second holder is refused as well.
+    TJobFileLock again;
+    QVERIFY(!again.Lock(jobFile));
+}
+
+void TestConverter::watchDefinitions_data()
+{
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<QStringList>("outputs");
+    const QString root = TestTmpDir(u"watch"_s);
+    QTest::newRow("sub-folder kept, type changed")
+        << root + u"/Watch/Sub/a.ts"_s << QStringList{root + u"/Out/Sub/a.mp4"_s, root + u"/Out2/Sub/a.ts"_s};
+    QTest::newRow("letter case of extension ignored")
+        << root + u"/Watch/b.TS"_s << QStringList{root + u"/Out/b.mp4"_s, root + u"/Out2/b.TS"_s};
+    QTest::newRow("other extension") << root + u"/Watch/c.mp4"_s << QStringList();
+    QTest::newRow("other folder") << root + u"/Else/d.ts"_s << QStringList();
+    QTest::newRow("related server path")
+        << root + u"/Mirror/e.mpg"_s << QStringList{root + u"/Srv/Out3/e.mpg"_s};
+}
+
+void TestConverter::watchDefinitions()
+{
+    QFETCH(QString, dropped);
+    QFETCH(QStringList, outputs);
+    const QString root = QFileInfo(dropped).absolutePath().section(u'/', 0, -1);
+    const QString base = qEnvironmentVariable("TESSALY_TEST_TMP", QDir::tempPath() + u"/tessaly_convert_tests"_s)
+                       + u"/watch"_s;
+    const QString ini = base + u"/TConfig.ini"_s;
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray b = base.toUtf8();
+        f.write("[Jobs]\nCount=3\n"
+                "[Job1]\nJobPath=" + b + "/Watch/*.ts\nTargetPath1=" + b + "/Out\nTargetFileType1=.mp4\n"
+                "Format1=-c copy\nTargetPath3=" + b + "/Out2\nFormat3=-f mpegts\n"
+                "[Job2]\nJobPath=" + b + "/Watch/*.*\nTargetPath1=" + b + "/Never\n"
+                "[Job3]\nJobPath=" + b + "/Mirror/*.mpg\nRelatedServerPath=" + b + "/Srv\n"
+                "TargetPath1=" + b + "/Srv/Out3\n");
+    }
+    Q_UNUSED(root)
+    TConfigFile config;
+    QVERIFY(config.Open(ini));
+    TConverterQueue queue;
+    queue.DropFiles({dropped, base + u"/Watch/notes.txt"_s}, config);
+    QStringList made;
+    for (TConverterJob *job : queue.Jobs()) {
+        made.append(job->Params().OutPutFileName);
+        QCOMPARE(job->Params().JobID.size(), 32);
+        QCOMPARE(job->Params().SelDur, -1.0);
+        QVERIFY(job->Params().Target > 0);
+        QVERIFY(QFileInfo(QFileInfo(job->Params().OutPutFileName).absolutePath()).isDir());
+    }
+    QCOMPARE(made, outputs);
+    QVERIFY(!QFileInfo::exists(base + u"/Never"_s));
+    if (dropped.contains(u"Mirror"_s))
+        QCOMPARE(queue.Jobs().first()->Params().InputFileName, base + u"/Srv/e.mpg"_s);
+}
+
+QTEST_GUILESS_MAIN(TestConverter)
+#include "tst_converter.moc"

@@ -1,0 +1,245 @@
+// The Extract dialog without its modal show: rights, the filled fields and proposed
+// names, and what OK queues on a real converter queue.
+#include "DateFunc.h"
+#include "UConvertDialog.h"
+#include "UConverterQueue.h"
+#include "UFormatOptions.h"
+#include "UMessages.h"
+#include "URegistry.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+class TestConvertDialog : public QObject {
+    Q_OBJECT
+
+private:
+    QDir FDir;
+    QStringList FMessages;
+    std::unique_ptr<TUserStore> FStore;
+    std::unique_ptr<TConverterQueue> FQueue;
+    std::unique_ptr<TfConvertDialog> FDialog;
+
+    TfConvertDialog &Dialog() { return *FDialog; }
+
+private slots:
+    void initTestCase()
+    {
+        FDir.setPath(qEnvironmentVariable("TESSALY_TEST_TMP"));
+        FDir.removeRecursively();
+        QVERIFY(FDir.mkpath(u"."_s));
+        qputenv("XDG_CONFIG_HOME", FDir.filePath(u"config"_s).toUtf8());
+        TMessages::SetHandler([this](TMessages::TKind, const QString &text) { FMessages << text; });
+    }
+
+    void init()
+    {
+        FMessages.clear();
+        SetShamsiMode(false);
+        FStore = std::make_unique<TUserStore>(u"TessalyViewer"_s, u"convert"_s);
+        FQueue = std::make_unique<TConverterQueue>();
+        FDialog = std::make_unique<TfConvertDialog>(*FStore, *FQueue);
+    }
+
+    void cleanup()
+    {
+        FDialog.reset();
+        FQueue.reset();
+        FStore.reset();
+    }
+
+    void rights_data()
+    {
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<bool>("record");
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<bool>("hiRes");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("localTab");
+        QTest::addColumn<bool>("serverTab");
+        const QString chunks = u"/a/1.mpg|/a/2.mpg|"_s;
+        const QString url = u"udp://239.0.0.1:1234"_s;
+        QTest::newRow("no rights") << url << false << false << false << false << false << false;
+        QTest::newRow("server only, chunk list") << chunks << false << true << false << false << false << false;
+        QTest::newRow("server only, live") << url << false << true << false << true << false << true;
+        QTest::newRow("record, chunk list") << chunks << true << true << false << true << true << false;
+        QTest::newRow("record and server, live") << url << true << true << true << true << true << true;
+    }
+
+    void rights()
+    {
+        QFETCH(QString, media);
+        QFETCH(bool, record);
+        QFETCH(bool, server);
+        QFETCH(bool, hiRes);
+        QFETCH(bool, opens);
+        QFETCH(bool, localTab);
+        QFETCH(bool, serverTab);
+        const QDateTime when(QDate(2024, 3, 1), QTime(10, 0));
+        QCOMPARE(Dialog().Prepare(0, u"News"_s, media, when, -1, 60, record, server, hiRes), opens);
+        if (!opens) {
+            QCOMPARE(FMessages, QStringList{u"You dont have permission to record This channel!"_s});
+            return;
+        }
+        QVERIFY(FMessages.isEmpty());
+        QTabWidget *pages = Dialog().PageControl1;
+        QCOMPARE(pages->isTabVisible(pages->indexOf(Dialog().tsLocal)), localTab);
+        QCOMPARE(pages->isTabVisible(pages->indexOf(Dialog().tsServer)), serverTab);
+        QCOMPARE(Dialog().cbHiRes->isVisibleTo(&Dialog()), hiRes);
+        QCOMPARE(Dialog().EMedia->text(), media);
+        QCOMPARE(Dialog().windowTitle(), u"Extract News"_s);
+        if (!localTab) {
+            // OK with the server page active queues nothing.
+            QCOMPARE(pages->currentWidget(), Dialog().tsServer);
+            QCOMPARE(Dialog().Accept(), nullptr);
+            QVERIFY(FQueue->Jobs().isEmpty());
+        }
+    }
+
+    void proposedName_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selDur");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("lastFile");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("duration");
+        QTest::newRow("clip, Mpeg2") << u"News"_s << 754 << 300 << 1 << u"/clips/old.ts"_s
+                                     << u"/clips/News_012-34_005-00.mpg"_s << u"005:00"_s;
+        QTest::newRow("live, never saved") << u"TV1"_s << -1 << 300 << 0 << QString()
+                                           << u"/TV1_14-05-09_005-00.ts"_s << u"005:00"_s;
+        QTest::newRow("slash in channel, mp3") << u"A/B"_s << 0 << 6001 << 5 << u"/x/y.mp4"_s
+                                               << u"/x/A_B_000-00_100-01.mp3"_s << u"100:01"_s;
+        QTest::newRow("out of range keeps format") << u"N"_s << 1 << 2 << 9 << u"/o/"_s
+                                                   << u"/o/N_000-01_000-02.ts"_s << u"000:02"_s;
+    }
+
+    void proposedName()
+    {
+        QFETCH(QString, channel);
+        QFETCH(int, selStart);
+        QFETCH(int, selDur);
+        QFETCH(int, format);
+        QFETCH(QString, lastFile);
+        QFETCH(QString, fileName);
+        QFETCH(QString, duration);
+        Dialog().SetSdExtractFileName(lastFile);
+        const QDateTime when(QDate(2024, 3, 1), QTime(14, 5, 9));
+        QVERIFY(Dialog().Prepare(format, channel, u"/a/1.mpg|"_s, when, selStart, selDur, true, false, false));
+        QCOMPARE(Dialog().lFileName->text(), fileName);
+        QCOMPARE(Dialog().meDuration->text(), duration);
+        QCOMPARE(Dialog().mestarttime->text(), u"2024/03/01 14:05:09"_s);
+    }
+
+    void formatButtons()
+    {
+        const QDateTime when(QDate(2024, 3, 1), QTime(9, 0));
+        QVERIFY(Dialog().Prepare(3, u"N"_s, u"/a/1.mpg|"_s, when, 0, 10, true, false, false));
+        QVERIFY(Dialog().eBitrate->isEnabled());
+        QVERIFY(Dialog().cbSize->isEnabled());
+        Dialog().cbSize->setCurrentIndex(2);
+
+        Dialog().sbmp3->click();
+        QCOMPARE(Dialog().FormatIndex(), 5);
+        QVERIFY(Dialog().lFileName->text().endsWith(u"N_000-00_000-10.mp3"_s));
+        QVERIFY(Dialog().eBitrate->isEnabled());
+        QVERIFY(!Dialog().cbSize->isEnabled());
+        QCOMPARE(Dialog().cbSize->currentIndex(), 0);
+
+        Dialog().sbAsSource->click();
+        QVERIFY(Dialog().lFileName->text().endsWith(u".ts"_s));
+        QVERIFY(!Dialog().eBitrate->isEnabled());
+        QVERIFY(!Dialog().sbmp3->isChecked());
+    }
+
+    void existingOutput()
+    {
+        const QString existing = FDir.filePath(u"N_000-00_000-10.mp4"_s);
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        Dialog().SetSdExtractFileName(FDir.filePath(u"last.ts"_s));
+        QVERIFY(Dialog().Prepare(3, u"N"_s, u"/a/1.mpg|"_s, QDateTime::currentDateTime(), 0, 10, true, false, false));
+        QCOMPARE(Dialog().lFileName->text(), existing);
+        QCOMPARE(Dialog().Accept(), nullptr);
+        QCOMPARE(FMessages, QStringList{existing + u" already Exist!"_s});
+        QVERIFY(FQueue->Jobs().isEmpty());
+    }
+
+    void queuedJob_data()
+    {
+        QTest::addColumn<bool>("shamsi");
+        QTest::addColumn<bool>("hiRes");
+        QTest::newRow("gregorian") << false << false;
+        QTest::newRow("solar hijri, high res") << true << true;
+    }
+
+    void queuedJob()
+    {
+        QFETCH(bool, shamsi);
+        QFETCH(bool, hiRes);
+        SetShamsiMode(shamsi);
+        Dialog().SetSdExtractFileName(FDir.filePath(u"out/last.ts"_s));
+        const QString media = u"/arc/a.mpg/1.mpg|/arc/2.mpg|"_s;
+        const QDateTime when(QDate(2024, 3, 20), QTime(23, 59, 58));
+        QVERIFY(Dialog().Prepare(3, u"News"_s, media, when, 754, 300, true, false, true));
+        if (shamsi)
+            QCOMPARE(Dialog().mestarttime->text(), u"1403/01/01 23:59:58"_s);
+        Dialog().cbHiRes->setChecked(hiRes);
+        Dialog().eBitrate->setText(u"1500"_s);
+        Dialog().cbSize->setCurrentIndex(1);
+        Dialog().cbmapping0->setChecked(true);
+        Dialog().cbmapping2->setChecked(true);
+        Dialog().meDuration->setText(u"010:05"_s);
+
+        TConverterJob *job = Dialog().Accept();
+        QVERIFY(job);
+        QCOMPARE(FQueue->Jobs(), QList<TConverterJob *>{job});
+        const TConverterParams &p = job->Params();
+        QCOMPARE(p.InputFileName, hiRes ? u"/arc/a.mp4/1.mp4|/arc/2.mp4|"_s : media);
+        QCOMPARE(p.OutPutFileName, FDir.filePath(u"out/News_012-34_005-00.mp4"_s));
+        QCOMPARE(p.Format, u"-vcodec libx264 -acodec mp3  -vf scale=w=iw/2:h=ih/2  -b:v 1500k -map 0:0  -map 0:2 "_s);
+        QCOMPARE(p.When, when);
+        QCOMPARE(p.SelStart, 754.0);
+        QCOMPARE(p.SelDur, 605.0);
+        QVERIFY(!p.DeleteJobFile);
+        QVERIFY(p.JobFileName.isEmpty());
+        QCOMPARE(job->StateText(), u"Wait"_s);
+    }
+
+    void badStartTime()
+    {
+        QVERIFY(Dialog().Prepare(0, u"N"_s, u"/a/1.mpg|"_s, QDateTime::currentDateTime(), 0, 10, true, false, false));
+        Dialog().lFileName->setText(FDir.filePath(u"never.ts"_s));
+        Dialog().mestarttime->setText(u"2024/03/01 25:61:00"_s);
+        QCOMPARE(Dialog().Accept(), nullptr);
+        QCOMPARE(FMessages.size(), 1);
+        QVERIFY(FQueue->Jobs().isEmpty());
+    }
+
+    void storedValues()
+    {
+        Dialog().eBitrate->setText(u"900"_s);
+        Dialog().meDuration->setText(u"012:34"_s);
+        Dialog().reject(); // closing stores, whatever the result
+        FDialog = std::make_unique<TfConvertDialog>(*FStore, *FQueue);
+        QCOMPARE(Dialog().eBitrate->text(), u"900"_s);
+        QCOMPARE(Dialog().DurationText(), u"012:34"_s);
+        QCOMPARE(Dialog().DurationSeconds(), 754);
+    }
+};
+
+QTEST_MAIN(TestConvertDialog)
+#include "tst_convertdialog.moc"
