@@ -46,17 +46,24 @@ for ((i = 0; i < RUNS; i++)); do
     ours_earlier+=("$(value earlier_pictures <<<"$out"):$(value earlier_picture_numbers <<<"$out")")
     ours_destroy+=("$(value destroy_player_ms <<<"$out")")
 done
-mpv_first=() mpv_at=()
+# The mpv program as given, and with the engine options the viewer sets (they cost time
+# of their own: the deinterlacer, the exact seek on transport streams).
+VIEWER_OPTS=(--vf=yadif --hr-seek-demuxer-offset=1 --demuxer-lavf-analyzeduration=1)
+mpv_first=() mpv_at=() mpvv_first=()
+first_shown() { sed -n 's/^\[ *\([0-9.]*\)\].*first video frame after restart shown.*/\1/p' | awk '{ print $1 * 1000; exit }'; }
 for ((i = 0; i < RUNS; i++)); do
     log=$("${MPV[@]}" --msg-time --msg-level=all=no,cplayer=v 2>&1)
-    mpv_first+=("$(sed -n 's/^\[ *\([0-9.]*\)\].*first video frame after restart shown.*/\1/p' <<<"$log" | awk '{ print $1 * 1000; exit }')")
+    mpv_first+=("$(first_shown <<<"$log")")
     mpv_at+=("$(sed -n 's/.*playback restart complete @ \([0-9.]*\).*/\1/p' <<<"$log" | head -n1)")
+    log=$("${MPV[@]}" "${VIEWER_OPTS[@]}" --msg-time --msg-level=all=no,cplayer=v 2>&1)
+    mpvv_first+=("$(first_shown <<<"$log")")
 done
 
 m() { printf '%s\n' "$@" | median | awk '{ printf "%.1f", $1 }'; }
 open_ms=$(m "${ours_open[@]}")
 main_ms=$(m "${ours_main[@]}")
 mpv_ms=$(m "${mpv_first[@]}")
+mpvv_ms=$(m "${mpvv_first[@]}")
 
 # Whole processes, start to exit, by hyperfine.
 ours_proc=$(process_ms 1 "$(q "${OURS[@]}")")
@@ -69,6 +76,7 @@ printf '%-44s %10s\n' "ours: fileOpened -> frame of the moment" "$(m "${ours_see
 printf '%-44s %10s\n' "ours: Open -> frame (the operator's wait)" "$open_ms"
 printf '%-44s %10s\n' "ours: main() -> frame (in-process)" "$main_ms"
 printf '%-44s %10s\n' "mpv: start -> first frame shown (its log)" "$mpv_ms"
+printf '%-44s %10s\n' "  same, with the viewer's engine options" "$mpvv_ms"
 printf '%-44s %10s\n' "ours: destroying the player after the frame" "$(m "${ours_destroy[@]}")"
 printf '%-44s %10s\n' "ours: whole process" "$ours_proc"
 printf '%-44s %10s\n' "mpv: whole process" "$mpv_proc"
@@ -79,13 +87,16 @@ echo "ours: the picture taken carries frame number(s) $(uniq_list "${ours_frame[
 echo "  the player's time read then (s): $(uniq_list "${ours_time[@]}")"
 echo "  pictures shown after the seek before the moment's, count:numbers per run: ${ours_earlier[*]}"
 echo "mpv: playback restarted at (s) $(uniq_list "${mpv_at[@]}")(its own report)"
+echo "the viewer's engine options: ${VIEWER_OPTS[*]}"
 echo "whole processes include each program's exit; mpv's includes draining its audio buffer"
 echo "(about 0.45 s with --ao=null), so the in-process ratio is the fair comparison."
 echo
 echo "ratios (goal: in-process ours/mpv <= 1.0x)"
-echo "  in-process   ours main->frame / mpv start->frame : $(ratio "$main_ms" "$mpv_ms")x"
-echo "  in-process   ours Open->frame / mpv start->frame : $(ratio "$open_ms" "$mpv_ms")x"
-echo "  whole process ours / mpv                         : $(ratio "$ours_proc" "$mpv_proc")x"
-echo "  whole process ours / ffmpeg                      : $(ratio "$ours_proc" "$ffmpeg_proc")x"
-echo "  in-process ours Open->frame / ffmpeg whole       : $(ratio "$open_ms" "$ffmpeg_proc")x"
+r() { printf '  %-62s %sx\n' "$1" "$(ratio "$2" "$3")"; }
+r "in-process: ours main->frame / mpv start->frame" "$main_ms" "$mpv_ms"
+r "in-process: ours Open->frame / mpv start->frame" "$open_ms" "$mpv_ms"
+r "in-process: ours main->frame / mpv with the viewer's options" "$main_ms" "$mpvv_ms"
+r "whole process: ours / mpv" "$ours_proc" "$mpv_proc"
+r "whole process: ours / ffmpeg" "$ours_proc" "$ffmpeg_proc"
+r "ours Open->frame / ffmpeg whole process" "$open_ms" "$ffmpeg_proc"
 outliers_note
