@@ -191,7 +191,18 @@ QStringList EncoderArguments(const TEncoderTask &task)
     args << u"-analyzeduration"_s << u"1500000"_s;
     if (task.SelStart != -1)
         args << u"-ss"_s << EncoderNumberText(task.SelStart);
-    args << u"-i"_s << EncoderInputUrl(task.Input);
+    if (IsURL(task.Input) && task.Input.contains(u'|')) {
+        // Several stream inputs of one task: the first with the input options, the others
+        // plain, a still picture looped.
+        const QStringList names = task.Input.split(u'|', Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (i > 0 && IsImageFile(names.at(i)))
+                args << u"-loop"_s << u"1"_s;
+            args << u"-i"_s << EncoderInputUrl(names.at(i));
+        }
+    } else {
+        args << u"-i"_s << EncoderInputUrl(task.Input);
+    }
     if (task.SelDur != -1 && task.UseDurationOption)
         args << u"-t"_s << EncoderNumberText(task.SelDur);
     args << SplitFormat(task.Format);
@@ -278,9 +289,11 @@ void TEncoderProcess::Finish(int waitMs)
     if (!FProcess)
         return;
     if (FProcess->state() != QProcess::NotRunning && !FProcess->waitForFinished(waitMs)) {
-        // A blocking read of a stalled input does not see "q"; a signal interrupts it and
-        // ffmpeg still finishes its output.
+        // A blocking read of a stalled input does not see "q". Once running, ffmpeg lets
+        // only a second signal interrupt its input; it still finishes its output then.
         FProcess->terminate();
+        if (!FProcess->waitForFinished(1000))
+            FProcess->terminate();
         if (!FProcess->waitForFinished(5000)) {
             FProcess->kill();
             FProcess->waitForFinished(5000);

@@ -23,6 +23,8 @@ private slots:
     void failures_data();
     void failures();
     void stopFinalisesAndFails();
+    void waitsBeforeTouchingInput_data();
+    void waitsBeforeTouchingInput();
     void liveEndFollowsEditedLength();
     void stalledInputEnds();
     void schedulerParallelLimit();
@@ -199,9 +201,12 @@ void TestConverter::liveEndFollowsEditedLength()
 // An input that stops delivering ends the job after 10 s; what was written counts.
 void TestConverter::stalledInputEnds()
 {
-    QFile first(FChunks.first());
-    QVERIFY(first.open(QIODevice::ReadOnly));
-    const QByteArray part = first.readAll();
+    QByteArray part;
+    for (const QString &c : std::as_const(FChunks)) {
+        QFile f(c);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        part += f.readAll();
+    }
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     QList<QTcpSocket *> open;
@@ -227,7 +232,47 @@ void TestConverter::stalledInputEnds()
     QVERIFY(RunAll(queue, 40000));
     QVERIFY(timer.elapsed() >= 10000);
     QVERIFY2(job->StateText() == u"Done"_s, qPrintable(job->Log().join(u'\n')));
-    QVERIFY(MediaSeconds(out) > 1.0);
+    QVERIFY(MediaSeconds(out) > 3.0);
+}
+
+void TestConverter::waitsBeforeTouchingInput_data()
+{
+    QTest::addColumn<bool>("later");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("start moment ahead") << true << false;
+    QTest::newRow("input still being written") << false << true;
+}
+
+// Until its moment and while its input is being written, a job stays "Wait" and does not
+// open its job file; a Stop then ends it as failed.
+void TestConverter::waitsBeforeTouchingInput()
+{
+    QFETCH(bool, later);
+    QFETCH(bool, busy);
+    const QString dir = TestTmpDir(u"wait"_s);
+    const QString input = dir + u"/growing.ts"_s;
+    QFile f(input);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(busy ? 100 : 4096, 'x'));
+    f.flush();
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    f.close();
+    TConverterQueue queue;
+    TConverterParams p;
+    p.InputFileName = input;
+    p.OutPutFileName = dir + u"/o.ts"_s;
+    p.JobFileName = dir + u"/missing.ini"_s;
+    if (later)
+        p.When = QDateTime::currentDateTime().addSecs(60);
+    TConverterJob *job = queue.AddJob(p);
+    queue.Tick();
+    QTest::qWait(2500);
+    QCOMPARE(job->StateText(), u"Wait"_s);
+    QVERIFY(job->Log().isEmpty()); // the job file was not looked at yet
+    job->Stop();
+    QVERIFY(RunAll(queue, 10000));
+    QCOMPARE(job->StateText(), u"Fail!"_s);
+    QVERIFY(job->Log().last().startsWith(u"Failed at "_s));
 }
 
 void TestConverter::schedulerParallelLimit()

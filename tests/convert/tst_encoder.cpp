@@ -103,6 +103,12 @@ void TestEncoder::arguments()
     const QStringList live = EncoderArguments(task);
     QCOMPARE(live.at(live.indexOf(u"-i"_s) + 1), u"udp://239.1.1.1:1234"_s);
     QVERIFY(!live.contains(u"-t"_s));
+
+    task.Input = u"rtsp://cam/1|http://host/logo.png|"_s;
+    const QStringList two = EncoderArguments(task);
+    const qsizetype i = two.indexOf(u"-i"_s);
+    QCOMPARE(two.mid(i, 5), (QStringList{u"-i"_s, u"rtsp://cam/1"_s, u"-loop"_s, u"1"_s, u"-i"_s}));
+    QCOMPARE(two.at(i + 5), u"http://host/logo.png"_s);
 }
 
 void TestEncoder::splitFormat_data()
