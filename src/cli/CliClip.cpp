@@ -1,4 +1,5 @@
 #include "CliClip.h"
+#include "CliOptions.h"
 
 #include "CliLocate.h"
 #include "DateFunc.h"
@@ -97,41 +98,22 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QString config, channel, folder, from, to, format, bitrate = u"2000"_s, size = u"0"_s, output;
     bool hasFolder = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (arg == u"--help"_s || arg == u"-h"_s) {
-            out << Usage;
-            return ExitOk;
-        }
-        QString option = arg;
-        QString value;
-        bool hasValue = false;
-        if (arg.startsWith(u"--"_s) && arg.contains(u'=')) {
-            option = arg.section(u'=', 0, 0);
-            value = arg.section(u'=', 1);
-            hasValue = true;
-        }
-        QString *target = option == u"--config"_s    ? &config
-                        : option == u"--channel"_s ? &channel
-                        : option == u"--folder"_s  ? &folder
-                        : option == u"--from"_s    ? &from
-                        : option == u"--to"_s      ? &to
-                        : option == u"--format"_s  ? &format
-                        : option == u"--bitrate"_s ? &bitrate
-                        : option == u"--size"_s    ? &size
-                        : option == u"-o"_s || option == u"--output"_s ? &output
-                                                   : nullptr;
-        if (!target)
-            return UsageError(err, u"unknown argument '%1'"_s.arg(arg));
-        if (!hasValue) {
-            if (i + 1 >= args.size())
-                return UsageError(err, u"'%1' needs a value"_s.arg(option));
-            value = args.at(++i);
-        }
-        *target = value;
-        if (target == &folder)
-            hasFolder = true;
+    bool help = false;
+    const QString problem = ParseCliOptions(args, {{{u"--config"_s}, &config},
+                                                           {{u"--channel"_s}, &channel},
+                                                           {{u"--folder"_s}, &folder, &hasFolder},
+                                                           {{u"--from"_s}, &from},
+                                                           {{u"--to"_s}, &to},
+                                                           {{u"--format"_s}, &format},
+                                                           {{u"--bitrate"_s}, &bitrate},
+                                                           {{u"--size"_s}, &size},
+                                                           {{u"-o"_s, u"--output"_s}, &output}}, help);
+    if (help) {
+        out << Usage;
+        return ExitOk;
     }
+    if (!problem.isEmpty())
+        return UsageError(err, problem);
     if (from.isEmpty() || to.isEmpty())
         return UsageError(err, u"--from and --to are needed"_s);
     if (output.isEmpty())

@@ -1,4 +1,5 @@
 #include "CliLocate.h"
+#include "CliOptions.h"
 
 #include "DateFunc.h"
 #include "UArchive.h"
@@ -57,36 +58,17 @@ int RunLocateCommand(const QStringList &args, QTextStream &out, QTextStream &err
     QString folder;
     QString at;
     bool hasFolder = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (arg == u"--help"_s || arg == u"-h"_s) {
-            out << Usage;
-            return ExitOk;
-        }
-        QString option = arg;
-        QString value;
-        bool hasValue = false;
-        if (arg.startsWith(u"--"_s) && arg.contains(u'=')) {
-            option = arg.section(u'=', 0, 0);
-            value = arg.section(u'=', 1);
-            hasValue = true;
-        }
-        QString *target = option == u"--config"_s    ? &config
-                        : option == u"--channel"_s ? &channel
-                        : option == u"--folder"_s  ? &folder
-                        : option == u"--at"_s      ? &at
-                                                   : nullptr;
-        if (!target)
-            return UsageError(err, u"unknown argument '%1'"_s.arg(arg));
-        if (!hasValue) {
-            if (i + 1 >= args.size())
-                return UsageError(err, u"'%1' needs a value"_s.arg(option));
-            value = args.at(++i);
-        }
-        *target = value;
-        if (target == &folder)
-            hasFolder = true;
+    bool help = false;
+    const QString problem = ParseCliOptions(args, {{{u"--config"_s}, &config},
+                                                           {{u"--channel"_s}, &channel},
+                                                           {{u"--folder"_s}, &folder, &hasFolder},
+                                                           {{u"--at"_s}, &at}}, help);
+    if (help) {
+        out << Usage;
+        return ExitOk;
     }
+    if (!problem.isEmpty())
+        return UsageError(err, problem);
     if (at.isEmpty())
         return UsageError(err, u"--at is missing"_s);
     if (hasFolder == !channel.isEmpty())
