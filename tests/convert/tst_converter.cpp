@@ -12,6 +12,10 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 class TestConverter : public QObject {
@@ -23,6 +27,8 @@ private slots:
     void failures_data();
     void failures();
     void stopFinalisesAndFails();
+    void killedEncoderNeverDone_data();
+    void killedEncoderNeverDone();
     void waitsBeforeTouchingInput_data();
     void waitsBeforeTouchingInput();
     void liveEndFollowsEditedLength();
@@ -40,6 +46,33 @@ private:
     QStringList FChunks;
     QString FChunkList;
 };
+
+// The ffmpeg processes this test process started (from /proc: parent id and program name).
+static QList<pid_t> FFmpegChildren()
+{
+    QList<pid_t> found;
+    const QString self = QString::number(getpid());
+    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": the name may hold spaces, so split after its ")".
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == "ffmpeg" && rest.size() > 1
+            && rest.at(1) == self.toLatin1())
+            found.append(pid);
+    }
+    return found;
+}
 
 bool TestConverter::RunAll(TConverterQueue &queue, int timeoutMs)
 {
@@ -154,6 +187,42 @@ void TestConverter::stopFinalisesAndFails()
     QVERIFY(job->Log().last().startsWith(u"Failed at "_s));
     // "q" let ffmpeg finish the file: what was written plays.
     QVERIFY(MediaSeconds(p.OutPutFileName) > 0);
+}
+
+void TestConverter::killedEncoderNeverDone_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("extension");
+    // MP4 is unreadable without the index written at the end; a transport stream cut
+    // anywhere still opens, so only the job's own account of ffmpeg's end can fail it.
+    QTest::newRow("libx264 mp4") << u"-vcodec libx264 -vf realtime -an"_s << u".mp4"_s;
+    QTest::newRow("mpeg2video ts") << u"-vcodec mpeg2video -vf realtime -an -f mpegts"_s << u".ts"_s;
+}
+
+// ffmpeg dying mid-job (killed from outside) is a failure, never "Done", whatever it left.
+void TestConverter::killedEncoderNeverDone()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, extension);
+    QVERIFY(FFmpegChildren().isEmpty());
+    TConverterQueue queue;
+    TConverterParams p;
+    p.InputFileName = FChunkList;
+    p.OutPutFileName = TestTmpDir(u"killed"_s) + u"/killed"_s + extension;
+    // Real-time pace: the job runs for the input's 6 s, long enough to be killed in it.
+    p.Format = format;
+    TConverterJob *job = queue.AddJob(p);
+    job->SetRetryPauseMs(10);
+    queue.Tick();
+    // Progress first: the output is being written when ffmpeg dies.
+    QTRY_VERIFY_WITH_TIMEOUT(job->ProgressMs() >= 1000, 10000);
+    const QList<pid_t> children = FFmpegChildren();
+    QCOMPARE(children.size(), 1);
+    QCOMPARE(::kill(children.first(), SIGKILL), 0);
+    QVERIFY(RunAll(queue, 30000));
+    const QString log = job->Log().join(u'\n');
+    QVERIFY2(job->StateText() == u"Fail!"_s, qPrintable(log));
+    QVERIFY2(!log.contains(u"Completed at "_s), qPrintable(log));
 }
 
 // A stream URL (served over loopback HTTP at real-time pace by the format's filter) ends

@@ -119,7 +119,7 @@ private slots:
         QTest::newRow("clip, Mpeg2") << u"News"_s << 754 << 300 << 1 << u"/clips/old.ts"_s
                                      << u"/clips/News_012-34_005-00.mpg"_s << u"005:00"_s;
         QTest::newRow("live, never saved") << u"TV1"_s << -1 << 300 << 0 << QString()
-                                           << u"/TV1_14-05-09_005-00.ts"_s << u"005:00"_s;
+                                           << QDir::homePath() + u"/TV1_14-05-09_005-00.ts"_s << u"005:00"_s;
         QTest::newRow("slash in channel, mp3") << u"A/B"_s << 0 << 6001 << 5 << u"/x/y.mp4"_s
                                                << u"/x/A_B_000-00_100-01.mp3"_s << u"100:01"_s;
         QTest::newRow("out of range keeps format") << u"N"_s << 1 << 2 << 9 << u"/o/"_s

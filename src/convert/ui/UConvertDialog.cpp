@@ -7,6 +7,7 @@
 #include "UMessages.h"
 #include "URegistry.h"
 
+#include <QDir>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -379,8 +380,11 @@ bool TfConvertDialog::Prepare(int CopyMode, const QString &CurrentTV, const QStr
 
     PressFormat(CopyMode);
 
-    lFileName->setText(ProposedFileName(CurrentTV, SelStart, SelDur, When, FormatIndex(),
-                                        ExtractFilePath(FSdExtractFileName)));
+    // Before any file was ever chosen the folder would be empty, making the file-system
+    // root the destination; the user's home folder is one that can be written.
+    const QString lastFolder = FSdExtractFileName.isEmpty() ? QDir::homePath() + u'/'
+                                                             : ExtractFilePath(FSdExtractFileName);
+    lFileName->setText(ProposedFileName(CurrentTV, SelStart, SelDur, When, FormatIndex(), lastFolder));
 
     EMedia->setText(CurrentMedia);
     FCurrentMedia = CurrentMedia;
