@@ -132,6 +132,7 @@ int TConverterThread::Execute()
     TEncoderProcess encoder;
     bool started = false;
     bool stalled = false;
+    bool crashed = false;
     qint64 positionMs = 0;
     for (int attempt = 1; attempt <= Attempts && !shared.KillRequest; ++attempt) {
         QString error;
@@ -219,6 +220,12 @@ int TConverterThread::Execute()
             }
             if (stalled || shared.KillRequest || anyProgress) {
                 started = true;
+                // An encoder that ended by itself with an error (killed, crashed) left a cut
+                // output that may still open: that is no success.
+                if (!stalled && !shared.KillRequest && !encoder.IsRunning()) {
+                    encoder.Finish(2000);
+                    crashed = !encoder.ExitedNormally();
+                }
                 break;
             }
             encoder.Finish(5000);
@@ -245,8 +252,12 @@ int TConverterThread::Execute()
     }
     emit progress(-1, 0, 0, 0, 0);
 
-    if (shared.KillRequest) {
+    if (crashed && !encoder.ErrorText().isEmpty())
+        emit logLine(encoder.ErrorText());
+    if (shared.KillRequest || crashed) {
         emit logLine(u"Failed at "_s + TimeOfDay());
+        if (crashed && lock->IsLocked())
+            RetainUntilExit(lock.release());
         return JobFailed;
     }
     TMediaProbe check;

@@ -194,9 +194,11 @@ void TestConverter::killedEncoderNeverDone_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("extension");
     // MP4 is unreadable without the index written at the end; a transport stream cut
-    // anywhere still opens, so only the job's own account of ffmpeg's end can fail it.
+    // anywhere still opens, so only the job's own account of ffmpeg's end can fail it
+    // (flushed per packet, else ffmpeg holds this small stream in memory until its end).
     QTest::newRow("libx264 mp4") << u"-vcodec libx264 -vf realtime -an"_s << u".mp4"_s;
-    QTest::newRow("mpeg2video ts") << u"-vcodec mpeg2video -vf realtime -an -f mpegts"_s << u".ts"_s;
+    QTest::newRow("mpeg2video ts")
+        << u"-vcodec mpeg2video -vf realtime -an -flush_packets 1 -f mpegts"_s << u".ts"_s;
 }
 
 // ffmpeg dying mid-job (killed from outside) is a failure, never "Done", whatever it left.
@@ -214,8 +216,8 @@ void TestConverter::killedEncoderNeverDone()
     TConverterJob *job = queue.AddJob(p);
     job->SetRetryPauseMs(10);
     queue.Tick();
-    // Progress first: the output is being written when ffmpeg dies.
-    QTRY_VERIFY_WITH_TIMEOUT(job->ProgressMs() >= 1000, 10000);
+    // Progress first, and some of the output on disk: ffmpeg dies while writing it.
+    QTRY_VERIFY_WITH_TIMEOUT(job->ProgressMs() >= 1000 && QFileInfo(p.OutPutFileName).size() > 0, 10000);
     const QList<pid_t> children = FFmpegChildren();
     QCOMPARE(children.size(), 1);
     QCOMPARE(::kill(children.first(), SIGKILL), 0);

@@ -6,6 +6,8 @@
 #include "UFormatOptions.h"
 #include "UMessages.h"
 #include "URegistry.h"
+#include "uSVDRStatus.h"
+#include "uServerTimer.h"
 
 #include <QDir>
 #include <QButtonGroup>
@@ -234,8 +236,8 @@ TfConvertDialog::TfConvertDialog(TUserStore &store, TConverterQueue &queue, QWid
     connect(BitBtn3, &QPushButton::clicked, this, &TfConvertDialog::BitBtn3Click);
     connect(bbOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(bbcancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(sbSVDRStatus, &QPushButton::clicked, this, &TfConvertDialog::checkTimersRequested);
-    connect(BitBtn1, &QPushButton::clicked, this, &TfConvertDialog::serverOkRequested);
+    connect(sbSVDRStatus, &QPushButton::clicked, this, &TfConvertDialog::sbSVDRStatusClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TfConvertDialog::BitBtn1Click);
 
     // Key preview: the dialog sees key releases before the focused control does.
     for (QWidget *child : findChildren<QWidget *>())
@@ -471,7 +473,61 @@ void TfConvertDialog::done(int result)
     // FormClose, whatever the result.
     FStore.WriteString(u"eBitrate"_s, eBitrate->text());
     FStore.WriteString(u"meDuration"_s, meDuration->text());
+    if (FSvdrStatus)
+        FSvdrStatus->Disconnect();
     QDialog::done(result);
+}
+
+void TfConvertDialog::SetSvdrStatus(TfmSVDRStatus *status)
+{
+    FSvdrStatus = status;
+}
+
+void TfConvertDialog::sbSVDRStatusClick()
+{
+    const QString media = EMedia->text();
+    if (!IsURL(media)) {
+        TMessages::ShowMessage(this, u"Only on Live mode is acceptable!"_s);
+        return;
+    }
+    if (FSvdrStatus) {
+        FSvdrStatus->InitSVDRPSocket(media);
+        FSvdrStatus->RefreshList();
+    }
+    emit checkTimersRequested();
+}
+
+void TfConvertDialog::BitBtn1Click()
+{
+    QString day, start, stop;
+    int marginStop = 0;
+    try {
+        const int page = pcServer->currentIndex();
+        QList<bool> week;
+        for (int i = 0; i < cbWeek->count(); ++i)
+            week.append(cbWeek->item(i)->checkState() == Qt::Checked);
+        day = ServerTimerDay(static_cast<TTimerPage>(page), meDateOneTime->text(), week);
+        marginStop = MarginToMinutes(meMarginStop->text());
+        start = TimerStartText(HourMinToMinutes(meAutoStart->text()),
+                               MarginToMinutes(meMarginStart->text()));
+        stop = TimerStopText(HourMinToMinutes(meAutoEnd->text()), marginStop);
+    } catch (const EConvertError &error) {
+        TMessages::ShowError(this, QString::fromStdString(error.what()));
+        return;
+    }
+    if (!FSvdrStatus)
+        return;
+    FSvdrStatus->InitSVDRPSocket(EMedia->text());
+    if (FSvdrStatus->CurrentTV.isEmpty()) {
+        TMessages::ShowMessage(this, u"nothing to create!"_s);
+        return;
+    }
+    FSvdrStatus->AddTimer(day, start, stop);
+
+    const TTimerSlot next = NextTimerSlot(meAutoStart->text(), meAutoEnd->text(), marginStop);
+    meAutoStart->setText(next.Start);
+    meAutoEnd->setText(next.End);
+    emit serverOkRequested();
 }
 
 void TfConvertDialog::FormKeyUp(int key)

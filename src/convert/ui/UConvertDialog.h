@@ -1,7 +1,6 @@
 #pragma once
 // The Extract dialog: turns the marked clip or a live channel into a conversion job.
-// The "Server" page only collects a recorder timer; its buttons are signals for the
-// window that talks to the recorder.
+// The "Server" page creates recorder timers through the recorder's "Status" window.
 #include <QDateTime>
 #include <QDialog>
 #include <QPointer>
@@ -19,6 +18,7 @@ class QToolButton;
 class QWidget;
 class TConverterJob;
 class TConverterQueue;
+class TfmSVDRStatus;
 class TUserStore;
 
 class TfConvertDialog : public QDialog {
@@ -55,6 +55,9 @@ public:
     void SetMarginStartText(const QString &text);
     QString MarginStopText() const;
     void SetMarginStopText(const QString &text);
+
+    // The recorder window the Server page works through (kept for the whole run).
+    void SetSvdrStatus(TfmSVDRStatus *status);
 
     // The chosen file of "---": asks before replacing an existing file.
     void ChooseDestination(const QString &fileName);
@@ -99,12 +102,16 @@ public:
 signals:
     // A job went to the queue (the converter window shows itself on it).
     void jobQueued(TConverterJob *job);
+    // After "&Check timers" and the Server page's OK were handled.
     void checkTimersRequested();
     void serverOkRequested();
 
 public slots:
     void sbAsSourceClick();
     void BitBtn3Click();
+    // Server page: "&Check timers" and its OK (creates a timer, prepares the next slot).
+    void sbSVDRStatusClick();
+    void BitBtn1Click();
 
 protected:
     void done(int result) override;
@@ -117,6 +124,7 @@ private:
     TUserStore &FStore;
     TConverterQueue &FQueue;
     QPointer<QWidget> FMainWindow;
+    QPointer<TfmSVDRStatus> FSvdrStatus;
     QString FSdExtractFileName;
     QString FCurrentMedia;
     int FSelStart = -1;
