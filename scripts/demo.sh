@@ -18,9 +18,11 @@ rm -f "$READY"
 setsid python3 demo/tools/recorder_sim.py --db "$RUN/demo.db" --config build/bin/TConfig.ini \
   --tessaly build/bin/tessaly --ready-file "$READY" >"$SIMLOG" 2>&1 &
 SIM=$!
+VDRDIR="$RUN/vdr"
 stop_sim() {
   kill -TERM -- "-$SIM" 2>/dev/null || true
   wait "$SIM" 2>/dev/null || true
+  sh demo/tools/demo_vdr.sh stop "$VDRDIR" || true
 }
 trap stop_sim EXIT
 trap 'exit 130' INT TERM HUP
@@ -33,6 +35,11 @@ for _ in $(seq 1 240); do
   fi
   sleep 0.5
 done
+
+# The recorder of the live channels for "Server Timers" and the Extract dialog's Server
+# page: a VDR answering SVDRP on 17080 (the live port 18080 minus 1000), when installed.
+sh demo/tools/demo_vdr.sh start "$VDRDIR" 17080 \
+  || echo "No VDR in this demo: recorder timers are not available (see above)."
 
 status=0
 if [ -n "${DISPLAY:-}" ]; then

@@ -24,6 +24,7 @@
 #include "UConvertDialog.h"
 #include "UConverter.h"
 #include "UConverterQueue.h"
+#include "uSVDRStatus.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -306,6 +307,9 @@ void Tfmain::CreateControls()
     FConverter = new TFConverter(FContext.Store, *FQueue);
     FConvertDialog = new TfConvertDialog(FContext.Store, *FQueue, this, this);
     connect(FConvertDialog, &TfConvertDialog::jobQueued, FConverter, &TFConverter::ShowWindow);
+    FSVDRStatus = new TfmSVDRStatus(this);
+    FSVDRStatus->setWindowFlag(Qt::Window);
+    FConvertDialog->SetSvdrStatus(FSVDRStatus);
 
     FIdleTimer = new QTimer(this);
     FIdleTimer->setInterval(100);
@@ -435,6 +439,7 @@ void Tfmain::ConnectActions()
         connect(a, &QAction::triggered, this, [this, a] { acExtractVideoExecute(a->property("tag").toInt()); });
     }
     connect(action(u"acShowConverterForm"_s), &QAction::triggered, FConverter, &TFConverter::ShowWindow);
+    connect(action(u"acShowServerTimerStatus"_s), &QAction::triggered, this, &Tfmain::acShowServerTimerStatusExecute);
     // Every other command belongs to a part of the viewer that is not built yet.
     static const QStringList kOwn = {
         u"acAbout"_s, u"acAlwaysOnTop"_s, u"acClose"_s, u"acExitUser"_s, u"acLive"_s, u"acRecord"_s,
@@ -442,7 +447,7 @@ void Tfmain::ConnectActions()
         u"acMarkOut"_s, u"ac1Framebackward"_s, u"ac1secBackward"_s, u"ac10SecondBackward"_s,
         u"ac1FrameForward"_s, u"ac1secForward"_s, u"ac10SecForward"_s, u"acChangeSpeeddown"_s,
         u"acChangeSpeedUp"_s, u"acExtractVideo"_s, u"acConvertMpeg2"_s, u"acConvertLibx264"_s,
-        u"acConvertN264"_s, u"acConvertmp3"_s, u"acShowConverterForm"_s};
+        u"acConvertN264"_s, u"acConvertmp3"_s, u"acShowConverterForm"_s, u"acShowServerTimerStatus"_s};
     for (QAction *a : std::as_const(FActionList))
         if (!kOwn.contains(a->objectName()))
             connect(a, &QAction::triggered, this, [this, a] { emit commandNotAvailable(a->objectName()); });
@@ -1024,4 +1029,13 @@ void Tfmain::acExtractVideoExecute(int tag)
     const int markIn = FSession->SelStart();
     const int markOut = FSession->SelEnd();
     ConvertVideo(tag, channel, FSession->adapter().FileNames(), Now_(), markIn / 1000, (markOut - markIn) / 1000);
+}
+
+void Tfmain::acShowServerTimerStatusExecute()
+{
+    const QString media = FSession ? FSession->CurrentFile() : QString();
+    GetChannelValue(cbTV->currentText(), u"Url"_s); // the rights are those of this channel
+    LoadChannelRights();
+    if (!AllowServerRecord || !FSVDRStatus->ShowFor(media))
+        ShowMessage(u"You dont have permision for see Server status!"_s);
 }

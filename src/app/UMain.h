@@ -41,6 +41,7 @@ class TfMediaInfo;
 class TConverterQueue;
 class TFConverter;
 class TfConvertDialog;
+class TfmSVDRStatus;
 class TfmLogin;
 class TStyleManager;
 class TUserStore;
@@ -75,6 +76,8 @@ public:
     void ConvertVideo(int CopyMode, const QString &CurrentTV, const QString &CurrentMedia,
                       const QDateTime &When, int SelStart, int SelDur);
     void acExtractVideoExecute(int tag);
+    void acShowServerTimerStatusExecute();
+    TfmSVDRStatus *svdrStatus() const { return FSVDRStatus; }
     TDayFileList *files() const { return FFiles; }
 
     // TSessionHost
@@ -185,6 +188,7 @@ private:
     TConverterQueue *FQueue = nullptr;
     TFConverter *FConverter = nullptr;
     TfConvertDialog *FConvertDialog = nullptr;
+    TfmSVDRStatus *FSVDRStatus = nullptr;
     std::unique_ptr<TPlayerSession> FSession;
     QTimer *FIdleTimer = nullptr;
     int FPcWidth = 327;
