@@ -307,7 +307,8 @@ void Tfmain::CreateControls()
     FConverter = new TFConverter(FContext.Store, *FQueue);
     FConvertDialog = new TfConvertDialog(FContext.Store, *FQueue, this, this);
     connect(FConvertDialog, &TfConvertDialog::jobQueued, FConverter, &TFConverter::ShowWindow);
-    FSVDRStatus = new TfmSVDRStatus(this);
+    // Owned by the Extract dialog: shown from its modal session it must not be blocked by it.
+    FSVDRStatus = new TfmSVDRStatus(FConvertDialog);
     FSVDRStatus->setWindowFlag(Qt::Window);
     FConvertDialog->SetSvdrStatus(FSVDRStatus);
 
