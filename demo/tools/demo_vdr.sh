@@ -6,6 +6,7 @@
 #                                  is not installed
 #   demo_vdr.sh stop DIR           stop the VDR this script started
 set -eu
+. "$(dirname "$0")/../../scripts/lib/peers.sh"
 
 cmd=${1:-}
 dir=${2:-}
@@ -16,19 +17,7 @@ dir=$(cd "$dir" && pwd)
 pidfile=$dir/vdr.pid
 
 stop_vdr() {
-    [ -f "$pidfile" ] || return 0
-    pid=$(cat "$pidfile")
-    # Only the process this script started, and only while it still is vdr.
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null \
-        && grep -q vdr "/proc/$pid/cmdline" 2>/dev/null; then
-        kill -TERM "$pid"
-        i=0
-        while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do
-            sleep 0.1; i=$((i + 1))
-        done
-        kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null || true
-    fi
-    rm -f "$pidfile"
+    stop_pidfile "$pidfile" vdr 100
 }
 
 greets() {
