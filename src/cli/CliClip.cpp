@@ -5,6 +5,7 @@
 #include "DateFunc.h"
 #include "UArchive.h"
 #include "UConverterQueue.h"
+#include "UDMCommon.h"
 #include "UFormatOptions.h"
 #include "UMediaInfo.h"
 
@@ -161,26 +162,28 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         return UsageError(err, u"--to must be after --from"_s);
 
     // The chunks that cover the range: the next chunk of the same run folder, and where a
-    // run or a day ends, the chunk that covers the moment reached.
+    // run or a day ends, the chunk that covers the moment reached. A chunk ends at its
+    // last-write time, so the run covers the range once a chunk ends at or after its end.
+    const TDMCommon clock;
+    const TFileEndTime chunkEnd = FileEndTimeOf(clock);
     const double firstLength = FileDuration(first.FileName) / 1e6;
     const double offset = qMax(0.0, firstLength - first.SecondsToEnd);
     QStringList chunks{first.FileName};
-    double covered = firstLength - offset;
-    while (covered < duration) {
+    QDateTime coveredTo = chunkEnd(first.FileName);
+    while (coveredTo.isValid() && coveredTo < end) {
         QString next = NextChunkFileName(chunks.last(), false);
         if (next.isEmpty()) {
-            const TLocated further =
-                Locate(source, MomentText(start.addSecs(qint64(covered) + 1)), err);
+            const TLocated further = Locate(source, MomentText(coveredTo.addSecs(1)), err);
             if (!further.Found || chunks.contains(further.FileName))
                 break;
             next = further.FileName;
         }
         chunks.append(next);
-        covered += FileDuration(next) / 1e6;
+        coveredTo = chunkEnd(next);
     }
-    if (covered < duration)
-        err << "tessaly clip: the archive covers only " << GeneralNumberText(qMax(0.0, covered))
-            << " s of the range; exporting that\n";
+    if (!coveredTo.isValid() || coveredTo < end)
+        err << "tessaly clip: the archive ends at " << MomentText(coveredTo)
+            << ", before the end of the range; exporting what there is\n";
 
     TConverterParams params;
     for (const QString &chunk : std::as_const(chunks))
@@ -195,7 +198,11 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     TConverterQueue queue;
     TConverterJob *job = queue.AddJob(params, true);
     QString lastState;
+    QEventLoop loop;
     QObject::connect(job, &TConverterJob::changed, job, [&] {
+        // The job's end ends the wait at once, not at the scheduler's next tick.
+        if (!job->IsRunning() && (job->StateText() == u"Done"_s || job->StateText() == u"Fail!"_s))
+            loop.quit();
         if (job->StateText() != lastState) {
             lastState = job->StateText();
             out << lastState << "\n";
@@ -210,7 +217,6 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
             err.flush();
         }
     });
-    QEventLoop loop;
     QObject::connect(&queue, &TConverterQueue::nothingToRun, &loop, &QEventLoop::quit);
     queue.Start();
     if (!queue.Tick())
