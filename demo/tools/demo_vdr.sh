@@ -20,16 +20,6 @@ stop_vdr() {
     stop_pidfile "$pidfile" vdr 100
 }
 
-greets() {
-    perl -MIO::Socket::INET -e '
-        my $s = IO::Socket::INET->new(PeerAddr => "127.0.0.1", PeerPort => $ARGV[0],
-                                      Proto => "tcp", Timeout => 1) or exit 1;
-        $s->timeout(2);
-        my $line = <$s>;
-        print $s "QUIT\n";
-        exit(defined $line && $line =~ /^220 .*SVDRP/ ? 0 : 1);' "$1" 2>/dev/null
-}
-
 case $cmd in
 stop) stop_vdr; exit 0 ;;
 start) ;;
@@ -42,7 +32,7 @@ if ! command -v vdr >/dev/null 2>&1 || ! ls "$plugins"/libvdr-xineliboutput.so.*
     exit 3
 fi
 stop_vdr
-if greets "$port"; then
+if svdrp_greets "$port"; then
     echo "port $port already answers SVDRP; not starting another VDR" >&2
     exit 1
 fi
@@ -72,7 +62,7 @@ while [ $i -lt 100 ]; do
         echo "vdr stopped at once; see $dir/vdr.log" >&2
         exit 1
     fi
-    if greets "$port"; then
+    if svdrp_greets "$port"; then
         echo "VDR $pid: SVDRP on 127.0.0.1:$port, channels 1..4"
         exit 0
     fi

@@ -24,3 +24,14 @@ free_port() {
     perl -MIO::Socket::INET -e \
         'my $s = IO::Socket::INET->new(Listen => 1, LocalAddr => "127.0.0.1", LocalPort => 0, Proto => "tcp") or die; print $s->sockport, "\n";'
 }
+
+# svdrp_greets PORT: succeeds once a client gets a VDR's SVDRP greeting on the port.
+svdrp_greets() {
+    perl -MIO::Socket::INET -e '
+        my $s = IO::Socket::INET->new(PeerAddr => "127.0.0.1", PeerPort => $ARGV[0],
+                                      Proto => "tcp", Timeout => 1) or exit 1;
+        $s->timeout(2);
+        my $line = <$s>;
+        print $s "QUIT\n";
+        exit(defined $line && $line =~ /^220 .*SVDRP/ ? 0 : 1);' "$1" 2>/dev/null
+}
