@@ -10,6 +10,7 @@ Python standard library and the ffmpeg program only.
 """
 
 from __future__ import annotations
+import sys
 
 import configparser
 import math
@@ -477,3 +478,18 @@ def generate(channel: Channel, index: int, writer: RunWriter,
             proc.kill()
             proc.wait()
     return cutter.done
+
+
+def common_setup(ap, args, prog):
+    """Checks the shared options and loads what both tools need: (calendar, format,
+    channels), or None after saying why on standard error."""
+    if args.chunk_seconds <= 0 or 86400 % args.chunk_seconds:
+        ap.error("--chunk-seconds must divide a day")
+    shamsi = (args.calendar == "hijri") if args.calendar else shamsi_from_config(args.config)
+    calendar = Calendar(shamsi, args.tessaly)
+    fmt = SignalFormat.parse(args.size, fps=args.fps)
+    channels = load_channels(args.db, args.channel)
+    if not channels:
+        print(prog + ": no channels with a Record template", file=sys.stderr)
+        return None
+    return calendar, fmt, channels

@@ -113,15 +113,10 @@ def main(argv: list[str]) -> int:
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     args = ap.parse_args(argv)
 
-    if args.chunk_seconds <= 0 or 86400 % args.chunk_seconds:
-        ap.error("--chunk-seconds must divide a day")
-    shamsi = (args.calendar == "hijri") if args.calendar else dm.shamsi_from_config(args.config)
-    calendar = dm.Calendar(shamsi, args.tessaly)
-    fmt = dm.SignalFormat.parse(args.size, fps=args.fps)
-    channels = dm.load_channels(args.db, args.channel)
-    if not channels:
-        print("make_archive: no channels with a Record template", file=sys.stderr)
+    setup = dm.common_setup(ap, args, "make_archive")
+    if setup is None:
         return 1
+    calendar, fmt, channels = setup
     if args.span:
         spans = [(parse_moment(a), parse_moment(b)) for a, b in args.span]
     else:
@@ -137,7 +132,7 @@ def main(argv: list[str]) -> int:
     media = sum((j.end - j.start).total_seconds() for j in jobs)
     dm.log(f"writing {media / 60:.1f} min of media in {len(jobs)} runs "
            f"({fmt.width}x{fmt.height}, {args.chunk_seconds} s chunks, "
-           f"{'Solar Hijri' if shamsi else 'Gregorian'} day folders)")
+           f"{'Solar Hijri' if calendar.shamsi else 'Gregorian'} day folders)")
     began = time.monotonic()
 
     def run(job: Job):

@@ -299,16 +299,10 @@ def main(argv: list[str]) -> int:
                     help="continue today's newest run when it ended at most this long ago")
     ap.add_argument("--ready-file", help="created once every channel is live; removed on exit")
     args = ap.parse_args(argv)
-    if args.chunk_seconds <= 0 or 86400 % args.chunk_seconds:
-        ap.error("--chunk-seconds must divide a day")
-
-    shamsi = (args.calendar == "hijri") if args.calendar else dm.shamsi_from_config(args.config)
-    calendar = dm.Calendar(shamsi, args.tessaly)
-    fmt = dm.SignalFormat.parse(args.size, fps=args.fps)
-    channels = dm.load_channels(args.db, args.channel)
-    if not channels:
-        print("recorder_sim: no channels with a Record template", file=sys.stderr)
+    setup = dm.common_setup(ap, args, "recorder_sim")
+    if setup is None:
         return 1
+    calendar, fmt, channels = setup
 
     stop = threading.Event()
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
