@@ -201,7 +201,7 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     QEventLoop loop;
     QObject::connect(job, &TConverterJob::changed, job, [&] {
         // The job's end ends the wait at once, not at the scheduler's next tick.
-        if (!job->IsRunning() && (job->StateText() == u"Done"_s || job->StateText() == u"Fail!"_s))
+        if (job->Status() != JobQueued && !job->IsRunning())
             loop.quit();
         if (job->StateText() != lastState) {
             lastState = job->StateText();
