@@ -18,7 +18,7 @@ constexpr qint64 IranStandardOffsetMs = 3 * MSecsPerHour + 30 * 60 * 1000;
 
 std::atomic<int> ConnectionCounter{0};
 
-// Local wall times carry the local time spec. A reading the zone skips (the hour a
+// Local wall times are Qt::LocalTime date-times. A reading the zone skips (the hour a
 // summer-time change jumps over) cannot be a local time in Qt; it keeps its reading with
 // the offset in force just before.
 QDateTime MakeWall(const QDate &date, const QTime &time)
@@ -58,7 +58,7 @@ qint64 WallMSecsBetween(const QDateTime &from, const QDateTime &to)
         .msecsTo(QDateTime(to.date(), to.time(), Qt::UTC));
 }
 
-// A server clock reading as plain numbers (UTC spec, no zone): drivers hand back a
+// A server clock reading as plain numbers (marked UTC, no zone meant): drivers hand back a
 // date-time (MySQL, ODBC) or text (SQLite "YYYY-MM-DD HH:MM:SS").
 QDateTime ServerWallTime(const QVariant &value)
 {

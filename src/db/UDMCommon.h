@@ -65,7 +65,7 @@ public:
     bool Init(const TConnectionSettings &settings);
     bool connected() const;
     // Wall times, like every local date-time this module returns: read date() and time();
-    // a reading the local zone skips comes with a fixed offset instead of the local spec.
+    // a reading the local zone skips comes with a fixed offset instead of local time.
     QDateTime Now_() const;
     qint64 TimeDifferentMs() const { return FTimeDifferentMs; }
 
