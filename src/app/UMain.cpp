@@ -6,6 +6,7 @@
 #include "UDMCommon.h"
 #include "ULogin.h"
 #include "UMessages.h"
+#include "UNamed.h"
 #include "UPlatform.h"
 #include "URegistry.h"
 #include "UStyleMenu.h"
@@ -58,13 +59,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kApplicationTitle = u"Varnholt Viewer"_s;
-
-template <typename T>
-T *Named(T *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 QLabel *ClickableLabel(const QString &name, const QString &text, const QString &hint, QWidget *parent)
 {

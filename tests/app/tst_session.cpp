@@ -2,6 +2,7 @@
 // run followed across chunk boundaries without a reopen, the live edge, bad chunks, and
 // the speed, volume, mark and step commands.
 #include "DateFunc.h"
+#include "TestFiles.h"
 #include "UArchive.h"
 #include "UChunkAdapter.h"
 #include "UMpvPlayer.h"
@@ -18,7 +19,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <utime.h>
 
 using namespace Qt::StringLiterals;
 
@@ -37,12 +37,6 @@ bool MakeChunks(const QString &folder, int seconds)
                                 u"-segment_time"_s, u"3"_s, u"-segment_format"_s, u"mpegts"_s,
                                 u"-segment_start_number"_s, u"1"_s, u"%05d.mpg"_s});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
-}
-
-void SetEnd(const QString &path, const QDateTime &end)
-{
-    utimbuf times{end.toSecsSinceEpoch(), end.toSecsSinceEpoch()};
-    utime(QFile::encodeName(path).constData(), &times);
 }
 
 class TTestHost : public TSessionHost {
@@ -131,8 +125,8 @@ private:
         QVERIFY(QDir().mkpath(FDay + u'/' + run));
         QVERIFY(MakeChunks(FDay + u'/' + run, chunks * 3));
         for (int k = 1; k <= chunks; ++k)
-            SetEnd(Chunk(run, k), FStart.addSecs(3 * k));
-        SetEnd(FDay + u'/' + run, FStart.addSecs(3 * chunks));
+            SetLastWrite(Chunk(run, k), FStart.addSecs(3 * k));
+        SetLastWrite(FDay + u'/' + run, FStart.addSecs(3 * chunks));
     }
 
 private slots:

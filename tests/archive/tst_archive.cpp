@@ -1,5 +1,6 @@
 // Time-to-file location on a real archive tree with chosen last-write times, in both
 // calendars; the next chunk of a run; the extension fallback.
+#include "TestFiles.h"
 #include "DateFunc.h"
 #include "UArchive.h"
 
@@ -18,14 +19,6 @@ namespace {
 QDateTime At(const QString &text)
 {
     return QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
-}
-
-bool SetLastWrite(const QString &path, const QDateTime &local)
-{
-    timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = local.toSecsSinceEpoch();
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 // A chunk with a few bytes, ending at the given local time.

@@ -1,5 +1,6 @@
 // The Files page over a real day folder: columns, the found row centred, playing a row
 // by double click and by Enter, the busy cursor while the disk is read.
+#include "TestFiles.h"
 #include "UArchive.h"
 #include "UFilesPage.h"
 
@@ -31,11 +32,7 @@ void TestFilesPage::listAndPlay()
     const QString run = dir.path() + u"/20240723/r/"_s;
     QVERIFY(QDir().mkpath(run));
     auto setTime = [](const QString &path, const QString &local) {
-        timespec t[2];
-        t[0].tv_sec = t[1].tv_sec =
-            QDateTime::fromString(local, u"yyyy-MM-dd HH:mm:ss"_s).toSecsSinceEpoch();
-        t[0].tv_nsec = t[1].tv_nsec = 0;
-        return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), t, 0) == 0;
+        return SetLastWrite(path, QDateTime::fromString(local, u"yyyy-MM-dd HH:mm:ss"_s));
     };
     const QStringList ends{u"09:55:00"_s, u"10:05:00"_s, u"10:15:00"_s};
     for (int i = 0; i < ends.size(); ++i) {

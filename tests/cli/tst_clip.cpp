@@ -1,5 +1,6 @@
 // `tessaly clip` across a chunk boundary of a tiny archive dated today, and two
 // `tessaly jobs --once` processes on one jobs folder running its job only once.
+#include "TestFiles.h"
 #include "../convert/TestMedia.h"
 
 #include <QDateTime>
@@ -25,14 +26,6 @@ private:
 };
 
 namespace {
-
-bool SetLastWrite(const QString &path, const QDateTime &local)
-{
-    timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = local.toSecsSinceEpoch();
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
-}
 
 const QDate Today = QDate::currentDate();
 

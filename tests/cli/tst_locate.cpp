@@ -1,6 +1,7 @@
 // `tessaly locate` run as a process on an archive dated today (so that the summer-time
 // correction of file times does not move it): a folder template, a channel from a real
 // SQLite database in both calendars, not-found and folder messages, bad usage.
+#include "TestFiles.h"
 #include "DateFunc.h"
 #include "TestDb.h"
 
@@ -27,14 +28,6 @@ private:
 };
 
 namespace {
-
-bool SetLastWrite(const QString &path, const QDateTime &local)
-{
-    timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = local.toSecsSinceEpoch();
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
-}
 
 const QDate Today = QDate::currentDate();
 

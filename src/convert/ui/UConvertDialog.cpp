@@ -1,4 +1,5 @@
 #include "UConvertDialog.h"
+#include "UNamed.h"
 #include "Common.h"
 #include "DateFunc.h"
 #include "UConverterParams.h"
@@ -46,18 +47,11 @@ QDate ReadProgramDate(const QString &text)
 
 QLineEdit *MaskEdit(const QString &name, const QString &mask, QWidget *parent)
 {
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
+    auto *edit = Named(new QLineEdit(parent), name);
     edit->setInputMask(mask);
     return edit;
 }
 
-QCheckBox *CheckBox(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
-    return box;
-}
 } // namespace
 
 TfConvertDialog::TfConvertDialog(TUserStore &store, TConverterQueue &queue, QWidget *mainWindow,
@@ -121,10 +115,10 @@ TfConvertDialog::TfConvertDialog(TUserStore &store, TConverterQueue &queue, QWid
     }
     sbAsSource->setChecked(true);
 
-    cbHiRes = CheckBox(u"cbHiRes"_s, u"High Res"_s, tsLocal);
-    cbmapping0 = CheckBox(u"cbmapping0"_s, u"Stream 0"_s, tsLocal);
-    cbmapping1 = CheckBox(u"cbmapping1"_s, u"Stream 1"_s, tsLocal);
-    cbmapping2 = CheckBox(u"cbmapping2"_s, u"Stream 2"_s, tsLocal);
+    cbHiRes = NamedCheckBox(u"cbHiRes"_s, u"High Res"_s, tsLocal);
+    cbmapping0 = NamedCheckBox(u"cbmapping0"_s, u"Stream 0"_s, tsLocal);
+    cbmapping1 = NamedCheckBox(u"cbmapping1"_s, u"Stream 1"_s, tsLocal);
+    cbmapping2 = NamedCheckBox(u"cbmapping2"_s, u"Stream 2"_s, tsLocal);
     eBitrate = new QLineEdit(u"2000"_s, tsLocal);
     eBitrate->setObjectName(u"eBitrate"_s);
     cbSize = new QComboBox(tsLocal);

@@ -1,4 +1,5 @@
 #include "UConverter.h"
+#include "UNamed.h"
 #include "UConverterQueue.h"
 #include "URegistry.h"
 #include "UWindowPlacement.h"
@@ -59,18 +60,11 @@ int SnapAxis(int pos, int size, int screenPos, int screenSize, int mainPos, int 
 
 QToolButton *Button(const QString &name, const QString &caption, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
+    auto *button = Named(new QToolButton(parent), name);
     button->setText(caption);
     return button;
 }
 
-QCheckBox *CheckBox(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(name);
-    return box;
-}
 } // namespace
 
 QPoint SnapWindowPosition(const QRect &window, const QRect &screen, const QRect &mainWindow)
@@ -112,7 +106,7 @@ TFConverter::TFConverter(TUserStore &store, TConverterQueue &queue, QWidget *par
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setSizes({289, 131});
 
-    cbDeleteCompleted = CheckBox(u"cbDeleteCompleted"_s, QString(), this);
+    cbDeleteCompleted = NamedCheckBox(u"cbDeleteCompleted"_s, QString(), this);
     SpeedButton1 = Button(u"SpeedButton1"_s, u"Delete completed"_s, this);
     ParallelProcess = new QSpinBox(this);
     ParallelProcess->setObjectName(u"ParallelProcess"_s);
@@ -120,10 +114,10 @@ TFConverter::TFConverter(TUserStore &store, TConverterQueue &queue, QWidget *par
     ParallelProcess->setValue(1);
     SpeedButton2 = Button(u"SpeedButton2"_s, u"Clear Logs"_s, this);
     sbFindFiles = Button(u"sbFindFiles"_s, u"Find new jobs"_s, this);
-    cbCloseWhenNoJobs = CheckBox(u"cbCloseWhenNoJobs"_s, u"Close on end"_s, this);
+    cbCloseWhenNoJobs = NamedCheckBox(u"cbCloseWhenNoJobs"_s, u"Close on end"_s, this);
     lTime = new QLabel(u"00:00:00"_s, this);
     lTime->setObjectName(u"lTime"_s);
-    cbOnTop = CheckBox(u"cbOnTop"_s, u"On Top"_s, this);
+    cbOnTop = NamedCheckBox(u"cbOnTop"_s, u"On Top"_s, this);
     cbOnTop->setChecked(true);
 
     auto *bar = new QHBoxLayout;
