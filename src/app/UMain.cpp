@@ -526,41 +526,38 @@ void Tfmain::ConnectSession()
 bool Tfmain::init()
 {
     TUserStore &store = FContext.Store;
-    // 1. The machine-wide configuration, read once.
+    // The machine-wide configuration, read once.
     FConfig.Open(FContext.ConfigPath);
     const TStartupSettings settings = TStartupSettings::Read(FConfig);
-    // 2. The database.
+    // The database.
     const TConnectionSettings connection = ConnectionSettingsFrom(settings);
     if (!FContext.DM.Init(connection))
         return false;
-    // 3-4.
     cbTV->clear();
     FPcWidth = store.ReadInteger(u"pc.Width"_s, FPcWidth);
-    // 6. Placement: the main window gets its position and state back, not its size.
+    // Placement: the main window gets its position and state back, not its size.
     RestoreWindowPlacement(store, this, u"fmain"_s, -1);
-    // 8. The picture-in-picture panel, kept inside the window on the right and bottom.
+    // The picture-in-picture panel, kept inside the window on the right and bottom.
     const QRect pvw = PGM2->geometry();
     const int h = store.ReadInteger(u"PVW.Height"_s, pvw.height());
     const int w = store.ReadInteger(u"PVW.Width"_s, pvw.width());
     const int l = std::min(width() - w, store.ReadInteger(u"PVW.Left"_s, pvw.left()));
     const int t = std::min(height() - h, store.ReadInteger(u"PVW.Top"_s, pvw.top()));
     PGM2->setGeometry(l, t, w, h);
-    // 9. The Extract dialog's remembered fields.
+    // The Extract dialog's remembered fields.
     FConvertDialog->SetSdExtractFileName(store.ReadString(u"fConvertDialog.SdExtract.FileName"_s, FConvertDialog->SdExtractFileName()));
     FConvertDialog->SetDurationText(store.ReadString(u"fConvertDialog.meDuration.EditText"_s, u"001:00"_s));
     FConvertDialog->SetMarginStartText(store.ReadString(u"fConvertDialog.meMarginStart.EditText"_s, u"00"_s));
     FConvertDialog->SetMarginStopText(store.ReadString(u"fConvertDialog.meMarginStop.EditText"_s, u"00"_s));
-    // 10.
     SoundLevel->setValue(store.ReadInteger(u"fmain.SoundLevel.Position"_s, SoundLevel->value()));
     action(u"acAlwaysOnTop"_s)->setChecked(store.ReadBool(u"AlwaysOnTop"_s, false));
     cbMuteAudio->setChecked(store.ReadBool(u"cbMuteAudio"_s, false));
-    // 11.
     FContext.Styles.FillStyleMenu(Style1, this);
-    // 12-13. The login; no login, no session.
+    // The login; no login, no session.
     if (!FContext.Login.DoLogin(1, 3))
         return false;
     Log(QString(), u"Login"_s);
-    // 14. Access levels from the row the login left in the scratch query.
+    // Access levels from the row the login left in the scratch query.
     const TAccessLevels levels = ReadAccessLevels(FContext.DM);
     EPGAccessLevel = levels.EPGAccessLevel;
     PPGAccessLevel = levels.PPGAccessLevel;
@@ -568,54 +565,46 @@ bool Tfmain::init()
     action(u"acShowEPG"_s)->setEnabled(EPGAccessLevel > 0);
     action(u"acShowPPG"_s)->setEnabled(PPGAccessLevel > 0);
     action(u"acShowPersonsShot"_s)->setEnabled(ShotAccessLevel > 0);
-    // 15. The user's channels, sorted by name, each with its ID.
+    // The user's channels, sorted by name, each with its ID.
     QSqlQuery channels = FContext.DM.Query(FContext.DM.statements().UserChannels(FContext.Login.UserID));
     FChannelRows.clear();
     while (channels.next())
         FChannelRows << channels.record();
     FilterCBTV();
-    // 16. The channel of the last session, when the user still has it.
+    // The channel of the last session, when the user still has it.
     cbTV->setCurrentIndex(-1);
     const QString defaultTV = store.ReadString(u"DefaultTV"_s, QString());
     const int defaultIndex = defaultTV.isEmpty() ? -1 : cbTV->findText(defaultTV, Qt::MatchExactly);
     cbTV->setCurrentIndex(defaultIndex);
     if (defaultIndex < 0)
         cbTV->setEditText(QString());
-    // 17. The snapshot folder.
+    // The snapshot folder.
     SnapshotPath = settings.SnapshotPath;
     if (!SnapshotPath.endsWith(u'/'))
         SnapshotPath += u'/';
     QDir().mkpath(SnapshotPath);
-    // 18.
     cbTV->setCurrentIndex(cbTV->findText(cbTV->currentText(), Qt::MatchExactly));
-    // 20. Running as another account: not available on this platform, said as the system does.
+    // Running as another account: not available on this platform, said as the system does.
     if (!settings.Impersonate.isEmpty()
         && !ImpersonateUser(settings.ImpersonateAccount, settings.ImpersonatePassword))
         TMessages::ShowError(this, u"can not logged in to "_s + settings.Impersonate);
-    // 22-23. The calendar and the date-time entry.
+    // The calendar and the date-time entry.
     SetShamsiMode(settings.ShamsiMode);
     const QDateTime now = FContext.DM.Now_();
     medate->setText(DateToDisplayStr(now.date()) + u' ' + now.time().toString(u"HH:mm:ss"_s));
     LCurrent->setText(medate->text().replace(medate->text().indexOf(u' '), 1, u'\n'));
-    // 24-25. (The session starts with no current file or channel.)
-    CurrentTVPIP.clear();
-    Seeking = false;
-    setWindowTitle(kApplicationTitle + u" Version "_s + GetFileVersion());
-    // 26.
+        setWindowTitle(kApplicationTitle + u" Version "_s + GetFileVersion());
     ApplyGridWidths();
-    // 29-30. The media libraries: the player engine (with yadif as its video filter).
+    // The media libraries: the player engine (with yadif as its video filter).
     if (!CreateSession())
         return false;
     FConverter->Init(FConfig, this);
-    // 31. Index -6 has no speed.
+    // Index -6 has no speed.
     tbspeed->setRange(-5, 7);
     tbspeed->setValue(0);
-    // 32.
     SoundLevel->setValue(int(std::lround(FSession->player().Volume() * 100.0 / 128.0)));
     FSession->SetVolume(SoundLevel->value());
     FSession->SetMute(cbMuteAudio->isChecked());
-    // 34-35.
-    GrabFrameIsInProgress = false;
     FInitDone = true;
     acAlwaysOnTopExecute();
     FIdleTimer->start();

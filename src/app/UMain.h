@@ -97,10 +97,7 @@ public:
     int PPGAccessLevel = 0;
     int ShotAccessLevel = 0;
     QString SnapshotPath;
-    QString CurrentTVPIP;
     QString CName;
-    bool Seeking = false;
-    bool GrabFrameIsInProgress = false;
     int ChannelID = 0;
     bool AllowRecord = false;
     bool AllowServerRecord = false;

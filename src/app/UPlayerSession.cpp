@@ -97,7 +97,6 @@ void TPlayerSession::OpenMedia(const QString &source, int mode)
     FAdapter->Loading = true;
     FHost.SetBusy(true);
     FDurationMs = 0;
-    FSizeBytes = 0;
     FView.PGM1->Clear();
     FAdapter->Wake();
     FFPlay->Stop();
@@ -133,7 +132,6 @@ void TPlayerSession::OnFileOpened()
 {
     if (FAdapter->HasStream() || QFileInfo::exists(FCurrentFile)) {
         FDurationMs = FFPlay->DurationUs() / 1000;
-        FSizeBytes = FAdapter->HasStream() ? FAdapter->Size() : QFileInfo(FCurrentFile).size();
         if (MillisecondBar())
             FView.tbPosition->setMaximum(int(FDurationMs));
     }
@@ -195,9 +193,8 @@ void TPlayerSession::OnChunkAppended(const QString &next)
     SetMarkInOut();
     FCurrentFile = next;
     FView.LTVCaption->setText(Caption(next, u"Record"_s));
-    FSizeBytes = FAdapter->Size();
     FDurationMs = std::max(FDurationMs, FFPlay->DurationUs() / 1000);
-    FView.tbPosition->setMaximum(int(FSizeBytes / kBarUnit));
+    FView.tbPosition->setMaximum(int(FAdapter->Size() / kBarUnit));
     emit chunkChanged(next);
 }
 
@@ -299,9 +296,8 @@ void TPlayerSession::Timer3Timer()
                 FView.tbPosition->setValue(int(FAdapter->Position() / kBarUnit));
                 if (FView.tbPosition->value() >= FView.tbPosition->maximum()) {
                     // The chunk being played has grown.
-                    FSizeBytes = FAdapter->Size();
                     FDurationMs = std::max(FDurationMs, FFPlay->DurationUs() / 1000);
-                    FView.tbPosition->setMaximum(int(FSizeBytes / kBarUnit));
+                    FView.tbPosition->setMaximum(int(FAdapter->Size() / kBarUnit));
                 }
             }
         }

@@ -128,7 +128,6 @@ private:
     QString FCurrentFile;
     QString FCurrentTV;
     qint64 FDurationMs = 0;
-    qint64 FSizeBytes = 0;
     qint64 FStartPTS = 0;
     QDateTime FCurrentFileDateTime;
     QDateTime FCurrentFileEnd;

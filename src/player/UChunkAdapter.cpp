@@ -61,11 +61,10 @@ bool TChunkAdapter::MAAOpen(const QString &uri)
     Q_UNUSED(uri); // the stream is built from the session's current source
     std::shared_ptr<TMultiFileStream> fs;
     try {
-        fs = std::make_shared<TMultiFileStream>(Source());
+        fs = std::make_shared<TMultiFileStream>(Source(), OnTrackBar);
     } catch (const std::exception &) {
         return false;
     }
-    fs->OnTrackBar = OnTrackBar;
     {
         std::lock_guard lock(FMutex);
         FStream = fs;
@@ -74,8 +73,6 @@ bool TChunkAdapter::MAAOpen(const QString &uri)
     FCancel = false;
     FWake = false;
     FSequential = 0;
-    if (OnTrackBar)
-        OnTrackBar(int(fs->Size() / 8192), 0);
     return fs->Count() > 0;
 }
 
