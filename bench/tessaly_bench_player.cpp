@@ -2,6 +2,7 @@
 // prints what it measured as "key value" lines; the scripts compare them with the public
 // tools. Nothing here re-implements the viewer: it calls the same classes the session does.
 #include "UArchive.h"
+#include "UDbChannelDirectory.h"
 #include "UChunkAdapter.h"
 #include "UDMCommon.h"
 #include "UMpvPlayer.h"

@@ -12,6 +12,7 @@
 #include "UStyleMenu.h"
 #include "UWindowPlacement.h"
 #include "UArchive.h"
+#include "UDbChannelDirectory.h"
 #include "UChunkAdapter.h"
 #include "UFilesPage.h"
 #include "UMediaInfo.h"

@@ -2,7 +2,6 @@
 
 #include "Common.h"
 #include "DateFunc.h"
-#include "UDMCommon.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -185,11 +184,6 @@ QDateTime LocalFileEndTime(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() ? info.lastModified() : QDateTime();
-}
-
-TFileEndTime FileEndTimeOf(const TDMCommon &dm)
-{
-    return [&dm](const QString &path) { return dm.FileDateToDateTime_(FileAgeUtc(path)); };
 }
 
 TDayFileList::TDayFileList(TFileEndTime fileEndTime, QObject *parent)

@@ -14,8 +14,6 @@
 #include <functional>
 #include <optional>
 
-class TDMCommon;
-
 // The day folder of a Record template: the first "#ShamsiDate", then the first "#Date"
 // (letter case significant), becomes the date text with its "/" removed. The date text
 // is in the display calendar already, so both placeholders get the same digits.
@@ -42,11 +40,11 @@ bool FindExistingFile(QString &fileName, const QString &extensions);
 // A file's last-write time in UTC; nullopt when it does not exist.
 std::optional<QDateTime> FileAgeUtc(const QString &path);
 
-// The end time of a chunk as the window shows it. The viewer binds FileEndTimeOf(DM);
-// the default is the last-write time as the file system reports it.
+// The end time of a chunk as the window shows it. The viewer binds the database clock's
+// reading (FileEndTimeOf in the db library); the default is the last-write time as the
+// file system reports it.
 using TFileEndTime = std::function<QDateTime(const QString &path)>;
 QDateTime LocalFileEndTime(const QString &path);
-TFileEndTime FileEndTimeOf(const TDMCommon &dm);
 
 struct TFileRow {
     QString Date; // last-write date in the display calendar, "YYYY-MM-DD"

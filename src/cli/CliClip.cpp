@@ -4,6 +4,7 @@
 #include "CliLocate.h"
 #include "DateFunc.h"
 #include "UArchive.h"
+#include "UDbChannelDirectory.h"
 #include "UConverterQueue.h"
 #include "UDMCommon.h"
 #include "UFormatOptions.h"

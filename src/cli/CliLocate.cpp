@@ -3,6 +3,7 @@
 
 #include "DateFunc.h"
 #include "UArchive.h"
+#include "UDbChannelDirectory.h"
 #include "UConfig.h"
 #include "UDMCommon.h"
 

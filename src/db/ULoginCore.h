@@ -1,5 +1,7 @@
 #pragma once
 // The login check, channel rights, access levels and the action log, without windows.
+#include "UChannelDirectory.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -22,11 +24,6 @@ struct TAccessLevels {
 // Reads EPG, PPG and Shot of the current uniqTemp row (absolute values; empty reads 0).
 TAccessLevels ReadAccessLevels(TDMCommon &dm);
 
-struct TChannelRights {
-    bool AllowRecord = false;
-    bool AllowServerRecord = false;
-    bool AllowHiResRecord = false;
-};
 TChannelRights LoadChannelRights(TDMCommon &dm, int channelId, int userId);
 
 // One T_Log row; raises EDatabaseError when the insert fails.

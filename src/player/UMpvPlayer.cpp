@@ -269,7 +269,7 @@ void TMpvPlayer::SetProperty(const char *name, const QString &value)
     mpv_set_property_async(FMpv, 0, name, MPV_FORMAT_STRING, &data);
 }
 
-void TMpvPlayer::Open(const QString &url)
+void TMpvPlayer::OpenAt(const QString &url, qint64 startUs)
 {
     FLoaded = false;
     FOpenedPending = false;
@@ -279,7 +279,10 @@ void TMpvPlayer::Open(const QString &url)
     FEof = false;
     FStreams.clear();
     ++FPendingLoads;
-    Command({u"loadfile"_s, url, u"replace"_s});
+    QStringList load{u"loadfile"_s, url, u"replace"_s};
+    if (startUs != 0)
+        load << u"start=%1"_s.arg(startUs / 1e6, 0, 'f', 6);
+    Command(load);
     SetProperty("pause", u"no"_s);
     UpdateState();
 }

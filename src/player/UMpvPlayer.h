@@ -31,7 +31,7 @@ public:
 
     bool ok() const override { return FRender != nullptr; }
     QString errorText() const override { return FError; }
-    void Open(const QString &url) override;
+    void OpenAt(const QString &url, qint64 startUs) override;
     void Stop() override;
     void SeekTime(qint64 us) override;
     void SeekBytes(qint64 position, qint64 size) override;

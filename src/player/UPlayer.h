@@ -38,8 +38,11 @@ public:
 
     virtual bool ok() const = 0;
     virtual QString errorText() const = 0;
-    // Opens a source without waiting; fileOpened or openFailed follows.
-    virtual void Open(const QString &url) = 0;
+    // Opens a source without waiting; fileOpened or openFailed follows. The first picture
+    // shown is the one at startUs (exact); a negative startUs counts back from the end,
+    // and a start before the beginning plays from the beginning.
+    virtual void OpenAt(const QString &url, qint64 startUs) = 0;
+    void Open(const QString &url) { OpenAt(url, 0); }
     virtual void Stop() = 0;
     virtual void SeekTime(qint64 us) = 0;
     // A byte position of the input (one keyframe of precision).
