@@ -3,57 +3,53 @@
 #include "DateFunc.h"
 #include "UAbout.h"
 #include "UActionTable.h"
-#include "UDMCommon.h"
-#include "ULogin.h"
-#include "UMessages.h"
-#include "UNamed.h"
-#include "UPlatform.h"
-#include "URegistry.h"
-#include "UStyleMenu.h"
-#include "UWindowPlacement.h"
-#include "UArchive.h"
-#include "UDbChannelDirectory.h"
-#include "UChunkAdapter.h"
-#include "UFilesPage.h"
-#include "UMediaInfo.h"
-#include "UMediaInfoWindow.h"
-#include "UMyTrackBar.h"
-#include "UPlayer.h"
-#include "UPlayerSession.h"
-#include "UVideoPanel.h"
-#include "VULevel.h"
-#include "VUMeter.h"
+#include "UArchiveLocator.h"
+#include "UChannelBox.h"
 #include "UConvertDialog.h"
 #include "UConverter.h"
 #include "UConverterQueue.h"
+#include "UDMCommon.h"
+#include "UDateEntry.h"
+#include "UDbChannelDirectory.h"
+#include "UFilesPage.h"
+#include "ULogin.h"
+#include "UMediaInfo.h"
+#include "UMediaInfoWindow.h"
+#include "UMessages.h"
+#include "UMyTrackBar.h"
+#include "UNamed.h"
+#include "UPlatform.h"
+#include "UPlayer.h"
+#include "URegistry.h"
+#include "UStyleMenu.h"
+#include "UTransportBar.h"
+#include "UVideoPanel.h"
+#include "UWindowPlacement.h"
+#include "VULevel.h"
+#include "VUMeter.h"
 #include "uSVDRStatus.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
-#include <QFontMetrics>
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSlider>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSplitter>
-#include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QMouseEvent>
-#include <QThread>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -61,19 +57,22 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kApplicationTitle = u"Varnholt Viewer"_s;
 
-QLabel *ClickableLabel(const QString &name, const QString &text, const QString &hint, QWidget *parent)
-{
-    auto *label = Named(new QLabel(text, parent), name);
-    label->setToolTip(hint);
-    label->setAlignment(Qt::AlignCenter);
-    label->setCursor(Qt::PointingHandCursor);
-    return label;
-}
+// The commands that work today; every other one is disabled and says so.
+const QStringList kBuiltActions = {
+    u"acAbout"_s, u"acAlwaysOnTop"_s, u"acClose"_s, u"acExitUser"_s, u"acLive"_s, u"acRecord"_s,
+    u"acShowFile"_s, u"acHide"_s, u"acShowFileInformation"_s, u"acPlayPause"_s, u"acMarkIn"_s,
+    u"acMarkOut"_s, u"ac1Framebackward"_s, u"ac1secBackward"_s, u"ac10SecondBackward"_s,
+    u"ac1FrameForward"_s, u"ac1secForward"_s, u"ac10SecForward"_s, u"acChangeSpeeddown"_s,
+    u"acChangeSpeedUp"_s, u"acExtractVideo"_s, u"acConvertMpeg2"_s, u"acConvertLibx264"_s,
+    u"acConvertN264"_s, u"acConvertmp3"_s, u"acShowConverterForm"_s, u"acShowServerTimerStatus"_s};
+const QString kNotAvailable = u"Not available yet"_s;
 } // namespace
 
 Tfmain::Tfmain(TMainContext context, QWidget *parent)
     : QMainWindow(parent)
     , FContext(context)
+    , FDirectory(std::make_unique<TDbChannelDirectory>(context.DM))
+    , FLocator(std::make_unique<TArchiveLocator>(*FDirectory, FileEndTimeOf(context.DM)))
 {
     setObjectName(u"fmain"_s);
     setWindowTitle(u"Tessaly Viewer"_s);
@@ -87,8 +86,11 @@ Tfmain::Tfmain(TMainContext context, QWidget *parent)
 
 Tfmain::~Tfmain()
 {
+    FSession.reset(); // stops the player before the windows it draws into go
     delete FConverter; // a window of its own, not a child
 }
+
+TDayFileList &Tfmain::files() const { return FLocator->DayList(); }
 
 void Tfmain::CreateActions()
 {
@@ -123,7 +125,6 @@ void Tfmain::CreateControls()
     toolBar->setFloatable(false);
     toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     addToolBar(Qt::TopToolBarArea, toolBar);
-
     sbTools = Named(new QToolButton(toolBar), u"sbTools"_s);
     sbTools->setText(u"\u2630"_s);
     sbTools->setToolTip(u"Tools"_s);
@@ -131,31 +132,38 @@ void Tfmain::CreateControls()
     imgTV = Named(new QLabel(toolBar), u"imgTV"_s);
     imgTV->setFixedSize(30, 22);
     imgTV->setScaledContents(true);
-    cbTV = Named(new QComboBox(toolBar), u"cbTV"_s);
-    cbTV->setFixedWidth(145);
-    cbTV->setEditable(true);
-    cbTV->setCompleter(nullptr);
-    cbTV->setInsertPolicy(QComboBox::NoInsert);
-    cbTV->setMaxVisibleItems(10);
+    cbTV = Named(new TChannelBox(toolBar), u"cbTV"_s);
     sbPG = Named(new QToolButton(toolBar), u"sbPG"_s);
     sbPG->setFixedWidth(62);
     sbPG->setPopupMode(QToolButton::MenuButtonPopup);
-    medate = Named(new QLineEdit(toolBar), u"medate"_s);
-    medate->setInputMask(u"0000/00/99 99:99:99;_"_s);
-    QFont dateFont = medate->font();
-    dateFont.setPointSize(15);
-    medate->setFont(dateFont);
-    // 146 pixels as designed, wider where the platform's font needs it for 19 characters.
-    medate->setFixedWidth(std::max(146, QFontMetrics(dateFont).horizontalAdvance(u"0000/00/00 00:00:00"_s) + 12));
+    medate = Named(new TDateEntry(toolBar), u"medate"_s);
     btnAbout = Named(new QToolButton(toolBar), u"btnAbout"_s);
-    toolBar->addWidget(sbTools);
-    toolBar->addWidget(imgTV);
-    toolBar->addWidget(cbTV);
-    toolBar->addWidget(sbPG);
-    toolBar->addWidget(medate);
-    toolBar->addWidget(btnAbout);
+    for (QWidget *w : std::initializer_list<QWidget *>{sbTools, imgTV, cbTV, sbPG, medate, btnAbout})
+        toolBar->addWidget(w);
+    CreatePictureArea();
+    CreateSidePanel();
+    Splitter1 = Named(new QSplitter(Qt::Horizontal, this), u"Splitter1"_s);
+    Splitter1->addWidget(PMain);
+    Splitter1->addWidget(pc);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    setCentralWidget(Splitter1);
 
-    // Picture area.
+    FQueue = new TConverterQueue(this);
+    FConverter = new TFConverter(FContext.Store, *FQueue);
+    FConvertDialog = new TfConvertDialog(FContext.Store, *FQueue, this, this);
+    connect(FConvertDialog, &TfConvertDialog::jobQueued, FConverter, &TFConverter::ShowWindow);
+    // Owned by the Extract dialog: shown from its modal session it must not be blocked by it.
+    FSVDRStatus = new TfmSVDRStatus(FConvertDialog);
+    FSVDRStatus->setWindowFlag(Qt::Window);
+    FConvertDialog->SetSvdrStatus(FSVDRStatus);
+    FIdleTimer = new QTimer(this);
+    FIdleTimer->setInterval(100);
+    connect(FIdleTimer, &QTimer::timeout, this, &Tfmain::ActionListUpdate);
+}
+
+void Tfmain::CreatePictureArea()
+{
     PMain = Named(new QWidget(this), u"PMain"_s);
     PMain->setMinimumSize(100, 120);
     PGM1 = Named(new TVideoPanel(PMain), u"PGM1"_s);
@@ -184,89 +192,29 @@ void Tfmain::CreateControls()
         meter->SetBarSize(4);
         meter->SetDBFS(48);
     }
-    pMark = Named(new QFrame(PMain), u"pMark"_s);
-    pMark->setFixedHeight(1);
-    pMark->setStyleSheet(u"background-color: yellow;"_s);
-    tbPosition = Named(new TMyTrackBar(Qt::Horizontal, PMain), u"tbPosition"_s);
-    tbPosition->setFixedHeight(32);
-    tbPosition->setTickPosition(QSlider::TicksAbove);
-    tbPosition->setValue(5);
-    // The marks are milliseconds while the bar counts bytes: the yellow strip shows them.
-    tbPosition->SetShowSelRange(false);
-
     auto *pictureRow = new QHBoxLayout;
     pictureRow->setContentsMargins(0, 0, 0, 0);
     pictureRow->setSpacing(0);
     pictureRow->addWidget(PGM1, 1);
     pictureRow->addWidget(vumLeft);
     pictureRow->addWidget(vumRigth);
+    FBar = Named(new TTransportBar(PMain), u"TransportBar"_s);
+    FBar->SetActions(action(u"ac10SecondBackward"_s), action(u"acPlayPause"_s), action(u"ac10SecForward"_s));
+    tbPosition = FBar->tbPosition;
+    tbspeed = FBar->tbspeed;
+    SoundLevel = FBar->SoundLevel;
+    cbMuteAudio = FBar->cbMuteAudio;
+    LCurrent = FBar->LCurrent;
+    auto *column = new QVBoxLayout(PMain);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(pictureRow, 1);
+    column->addWidget(FBar);
+}
 
-    // The control grid: two wide columns around a fixed 140-pixel middle.
-    auto *grid = new QGridLayout;
-    grid->setContentsMargins(2, 0, 2, 2);
-    grid->setColumnStretch(0, 4925);
-    grid->setColumnMinimumWidth(1, 140);
-    grid->setColumnStretch(1, 0);
-    grid->setColumnStretch(2, 5075);
-    grid->setRowMinimumHeight(0, 30);
-    LTVCaption = Named(new QLabel(PMain), u"LTVCaption"_s);
-    auto *transport = new QHBoxLayout;
-    bbackward = Named(new QToolButton(PMain), u"bbackward"_s);
-    bbackward->setDefaultAction(action(u"ac10SecondBackward"_s));
-    auto *playPause = Named(new QToolButton(PMain), u"sbPlayPause"_s);
-    playPause->setDefaultAction(action(u"acPlayPause"_s));
-    bforward = Named(new QToolButton(PMain), u"bforward"_s);
-    bforward->setDefaultAction(action(u"ac10SecForward"_s));
-    // Held down, these keep stepping; 10 s a tick backwards and forwards.
-    bbackward->setProperty("tag", -250);
-    bforward->setProperty("tag", 250);
-    for (QToolButton *button : {bbackward, playPause, bforward})
-        transport->addWidget(button);
-    LCurrent = ClickableLabel(u"LCurrent"_s, QString(), QString(), PMain);
-    grid->addWidget(LTVCaption, 0, 0);
-    grid->addLayout(transport, 0, 1, Qt::AlignCenter);
-    grid->addWidget(LCurrent, 0, 2);
-
-    lspeed = ClickableLabel(u"lspeed"_s, u"1x"_s, QString(), PMain);
-    tbspeed = Named(new TMyTrackBar(Qt::Horizontal, PMain), u"tbspeed"_s);
-    tbspeed->setRange(-6, 7);
-    tbspeed->setPageStep(1);
-    tbspeed->setValue(0);
-    Lstart = ClickableLabel(u"Lstart"_s, u"00:00:00"_s, u"Mark In"_s, PMain);
-    lDuration = Named(new QLabel(u"00:00:00"_s, PMain), u"lDuration"_s);
-    lDuration->setToolTip(u"Duration"_s);
-    lDuration->setAlignment(Qt::AlignCenter);
-    lEnd = ClickableLabel(u"lEnd"_s, u"00:00:00"_s, u"Mark Out"_s, PMain);
-    cbMuteAudio = Named(new QCheckBox(PMain), u"cbMuteAudio"_s);
-    cbMuteAudio->setToolTip(u"Mute"_s);
-    SoundLevel = Named(new TMyTrackBar(Qt::Horizontal, PMain), u"SoundLevel"_s);
-    SoundLevel->setRange(0, 100);
-    SoundLevel->setValue(100);
-    SoundLevel->setToolTip(u"Volume"_s);
-    lVolume = Named(new QLabel(u"100"_s, PMain), u"lVolume"_s);
-    connect(SoundLevel, &QSlider::valueChanged, lVolume, [this](int v) { lVolume->setNum(v); });
-    auto *left = new QHBoxLayout;
-    left->addWidget(lspeed);
-    left->addWidget(tbspeed, 1);
-    left->addWidget(Lstart);
-    auto *right = new QHBoxLayout;
-    right->addWidget(lEnd);
-    right->addWidget(cbMuteAudio);
-    right->addWidget(SoundLevel, 1);
-    right->addWidget(lVolume);
-    grid->addLayout(left, 1, 0);
-    grid->addWidget(lDuration, 1, 1);
-    grid->addLayout(right, 1, 2);
-
-    auto *pmainLayout = new QVBoxLayout(PMain);
-    pmainLayout->setContentsMargins(0, 0, 0, 0);
-    pmainLayout->setSpacing(0);
-    pmainLayout->addLayout(pictureRow, 1);
-    pmainLayout->addWidget(pMark);
-    pmainLayout->addWidget(tbPosition);
-    pmainLayout->addLayout(grid);
-
-    // Side panel: tabs hidden, the actions choose the page.
+void Tfmain::CreateSidePanel()
+{
+    // Tabs hidden: the actions choose the page.
     pc = Named(new QTabWidget(this), u"pc"_s);
     pc->tabBar()->hide();
     auto addPage = [this](const QString &name, const QString &caption) {
@@ -279,40 +227,19 @@ void Tfmain::CreateControls()
     tsFiles = addPage(u"tsFiles"_s, u"Files"_s);
     tsPPG = addPage(u"tsPPG"_s, u"PPG"_s);
     tsPersonsShot = addPage(u"tsPersonsShot"_s, u"Persons Shot"_s);
-    FFiles = new TDayFileList(FileEndTimeOf(FContext.DM), this);
-    FilesPage = Named(new TFilesPage(*FFiles, tsFiles), u"FilesPage"_s);
+    FilesPage = Named(new TFilesPage(FLocator->DayList(), tsFiles), u"FilesPage"_s);
     tsFiles->layout()->addWidget(FilesPage);
     dbgEPG = Named(new QTableView(tsEPG), u"dbgEPG"_s);
     dbgPPG = Named(new QTableView(tsPPG), u"dbgPPG"_s);
-    for (QTableView *grid2 : {dbgEPG, dbgPPG}) {
-        grid2->setModel(new QStandardItemModel(0, 5, grid2));
-        grid2->setContextMenuPolicy(Qt::CustomContextMenu);
-        grid2->parentWidget()->layout()->addWidget(grid2);
+    for (QTableView *grid : {dbgEPG, dbgPPG}) {
+        grid->setModel(new QStandardItemModel(0, 5, grid));
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        grid->parentWidget()->layout()->addWidget(grid);
     }
     pc->hide();
-
-    Splitter1 = Named(new QSplitter(Qt::Horizontal, this), u"Splitter1"_s);
-    Splitter1->addWidget(PMain);
-    Splitter1->addWidget(pc);
-    Splitter1->setStretchFactor(0, 1);
-    Splitter1->setStretchFactor(1, 0);
-    setCentralWidget(Splitter1);
-
-    FQueue = new TConverterQueue(this);
-    FConverter = new TFConverter(FContext.Store, *FQueue);
-    FConvertDialog = new TfConvertDialog(FContext.Store, *FQueue, this, this);
-    connect(FConvertDialog, &TfConvertDialog::jobQueued, FConverter, &TFConverter::ShowWindow);
-    // Owned by the Extract dialog: shown from its modal session it must not be blocked by it.
-    FSVDRStatus = new TfmSVDRStatus(FConvertDialog);
-    FSVDRStatus->setWindowFlag(Qt::Window);
-    FConvertDialog->SetSvdrStatus(FSVDRStatus);
-
-    FIdleTimer = new QTimer(this);
-    FIdleTimer->setInterval(100);
-    connect(FIdleTimer, &QTimer::timeout, this, &Tfmain::ActionListUpdate);
 }
 
-void Tfmain::CreateMenus()
+void Tfmain::CreateMainMenu()
 {
     auto menu = [this](const QString &name) { return Named(new QMenu(this), name); };
     pmMainMenue = menu(u"pmMainMenue"_s);
@@ -343,7 +270,12 @@ void Tfmain::CreateMenus()
     Style1->setObjectName(u"Style1"_s);
     pmMainMenue->addAction(action(u"acExitUser"_s));
     pmMainMenue->addAction(action(u"acClose"_s));
+}
 
+void Tfmain::CreateMenus()
+{
+    CreateMainMenu();
+    auto menu = [this](const QString &name) { return Named(new QMenu(this), name); };
     pmPG = menu(u"pmPG"_s);
     pmPG->addAction(action(u"acLive"_s));
     pmPG->addAction(action(u"acRecord"_s));
@@ -410,10 +342,7 @@ void Tfmain::SetMode(QAction *modeAction)
 
 void Tfmain::ConnectActions()
 {
-    // Commands that this window carries out itself; the session's ones are wired when
-    // the session exists.
-    connect(action(u"acAbout"_s), &QAction::triggered, this,
-            [this] { FContext.About.ShowFor(this, FActionList); });
+    connect(action(u"acAbout"_s), &QAction::triggered, this, [this] { FContext.About.ShowFor(this, FActionList); });
     connect(action(u"acAlwaysOnTop"_s), &QAction::triggered, this, &Tfmain::acAlwaysOnTopExecute);
     connect(action(u"acClose"_s), &QAction::triggered, this, &QWidget::close);
     connect(action(u"acExitUser"_s), &QAction::triggered, this, &Tfmain::acExitUserExecute);
@@ -436,32 +365,30 @@ void Tfmain::ConnectActions()
     }
     connect(action(u"acShowConverterForm"_s), &QAction::triggered, FConverter, &TFConverter::ShowWindow);
     connect(action(u"acShowServerTimerStatus"_s), &QAction::triggered, this, &Tfmain::acShowServerTimerStatusExecute);
-    // Every other command belongs to a part of the viewer that is not built yet.
-    static const QStringList kOwn = {
-        u"acAbout"_s, u"acAlwaysOnTop"_s, u"acClose"_s, u"acExitUser"_s, u"acLive"_s, u"acRecord"_s,
-        u"acShowFile"_s, u"acHide"_s, u"acShowFileInformation"_s, u"acPlayPause"_s, u"acMarkIn"_s,
-        u"acMarkOut"_s, u"ac1Framebackward"_s, u"ac1secBackward"_s, u"ac10SecondBackward"_s,
-        u"ac1FrameForward"_s, u"ac1secForward"_s, u"ac10SecForward"_s, u"acChangeSpeeddown"_s,
-        u"acChangeSpeedUp"_s, u"acExtractVideo"_s, u"acConvertMpeg2"_s, u"acConvertLibx264"_s,
-        u"acConvertN264"_s, u"acConvertmp3"_s, u"acShowConverterForm"_s, u"acShowServerTimerStatus"_s};
-    for (QAction *a : std::as_const(FActionList))
-        if (!kOwn.contains(a->objectName()))
-            connect(a, &QAction::triggered, this, [this, a] { emit commandNotAvailable(a->objectName()); });
-
-    // The channel box: the logo, narrowing by typing, Enter runs the mode button's command.
+    connect(action(u"acChangeSpeedUp"_s), &QAction::triggered, FBar, &TTransportBar::SpeedUp);
+    connect(action(u"acChangeSpeeddown"_s), &QAction::triggered, FBar, &TTransportBar::SpeedDown);
+    // Commands of parts still to come do not pretend to work.
+    for (QAction *a : std::as_const(FActionList)) {
+        if (!kBuiltActions.contains(a->objectName())) {
+            a->setEnabled(false);
+            a->setToolTip(kNotAvailable);
+            a->setStatusTip(kNotAvailable);
+        }
+    }
     connect(cbTV, &QComboBox::activated, this, &Tfmain::cbTVChange);
-    cbTV->lineEdit()->installEventFilter(this);
+    connect(cbTV, &TChannelBox::enterPressed, this, [this] {
+        if (QAction *a = sbPG->defaultAction())
+            a->trigger();
+    });
+    connect(medate, &QLineEdit::returnPressed, action(u"acRecord"_s), &QAction::trigger);
     connect(FilesPage, &TFilesPage::playRequested, this, [this](const QString &path) {
         if (FSession)
-            FSession->PlayFile(path, 1, -1);
+            FSession->PlayFile(files().CurrentTV(), path);
     });
-    for (QLabel *label : {LCurrent, Lstart, lEnd, lspeed})
-        label->installEventFilter(this);
     // Live clips are recordings: the "Extract" item says so.
     connect(pmMainMenue, &QMenu::aboutToShow, this, [this] {
-        Extract1->setTitle(FSession && FSession->mode() == 0 ? u"Record"_s : u"Extract"_s);
+        Extract1->setTitle(FSession && FSession->Mode() == TSessionMode::Live ? u"Record"_s : u"Extract"_s);
     });
-    medate->installEventFilter(this);
 }
 
 bool Tfmain::CreateSession()
@@ -469,9 +396,10 @@ bool Tfmain::CreateSession()
     std::unique_ptr<TPlayer> player = FContext.CreatePlayer ? FContext.CreatePlayer() : nullptr;
     if (!player || !player->ok())
         return false;
-    TSessionView view{PGM1, LTVCaption, LCurrent, lDuration, Lstart, lEnd, lspeed, lVolume,
-                      tbPosition, tbspeed, SoundLevel, cbMuteAudio, pMark, medate};
-    FSession = std::make_unique<TPlayerSession>(*this, view, std::move(player));
+    FSession = std::make_unique<TPlayerSession>(std::move(player), *FLocator,
+                                                [this] { return FContext.DM.Now_(); }, *this);
+    FBar->Bind(FSession.get());
+    BindVideoPanel(*FSession, *PGM1);
     ConnectSession();
     return true;
 }
@@ -480,61 +408,55 @@ void Tfmain::ConnectSession()
 {
     TPlayerSession *s = FSession.get();
     connect(action(u"acPlayPause"_s), &QAction::triggered, s, &TPlayerSession::TogglePause);
-    connect(action(u"acMarkIn"_s), &QAction::triggered, s, [s] { s->SetMarkIn(); });
-    connect(action(u"acMarkOut"_s), &QAction::triggered, s, [s] { s->SetMarkOut(); });
+    connect(action(u"acMarkIn"_s), &QAction::triggered, s, &TPlayerSession::SetMarkIn);
+    connect(action(u"acMarkOut"_s), &QAction::triggered, s, &TPlayerSession::SetMarkOut);
     for (const QString &name : {u"ac1Framebackward"_s, u"ac1secBackward"_s, u"ac10SecondBackward"_s,
                                 u"ac1FrameForward"_s, u"ac1secForward"_s, u"ac10SecForward"_s}) {
         QAction *a = action(name);
-        connect(a, &QAction::triggered, s, [s, a] { s->StepCommand(a->property("tag").toInt()); });
+        connect(a, &QAction::triggered, s, [this, s, a] {
+            medate->setFocus();
+            s->Step(a->property("tag").toInt());
+        });
     }
-    connect(action(u"acChangeSpeedUp"_s), &QAction::triggered, this,
-            [this] { tbspeed->setValue(std::min(7, tbspeed->value() + 1)); });
-    connect(action(u"acChangeSpeeddown"_s), &QAction::triggered, this,
-            [this] { tbspeed->setValue(std::max(-5, tbspeed->value() - 1)); });
-    connect(tbspeed, &QSlider::valueChanged, s, &TPlayerSession::SetSpeed);
-    connect(SoundLevel, &QSlider::valueChanged, s, &TPlayerSession::SetVolume);
-    connect(cbMuteAudio, &QCheckBox::toggled, s, &TPlayerSession::SetMute);
-    connect(s, &TPlayerSession::recordRequested, this, [this] {
-        const int index = cbTV->findText(FSession->CurrentTV(), Qt::MatchExactly);
-        if (index >= 0)
-            cbTV->setCurrentIndex(index);
-        action(u"acRecord"_s)->trigger();
+    connect(s, &TPlayerSession::modeChanged, this, &Tfmain::ShowMode);
+    connect(s, &TPlayerSession::sourceChanged, this, &Tfmain::ShowTitle);
+    connect(s, &TPlayerSession::message, this, &Tfmain::ShowMessage);
+    connect(s, &TPlayerSession::busyChanged, this, &Tfmain::SetBusy);
+    connect(s, &TPlayerSession::archiveStartsLater, medate, &TDateEntry::SetMoment);
+    connect(s, &TPlayerSession::ticked, this, [this, s] {
+        // "Rec" from live starts one minute behind, unless the operator is typing a moment.
+        if (s->Mode() == TSessionMode::Live && !medate->hasFocus())
+            medate->SetMoment(s->WallClock().addMSecs(-60000));
     });
-    // The position bar follows the mouse while pressed.
-    connect(tbPosition, &TMyTrackBar::mouseDown, s, [this, s](Qt::MouseButton, Qt::KeyboardModifiers, QPoint pos) {
-        tbPosition->Tracking = true;
-        s->SetTrackBarPos(pos.x());
-        s->SetPosition(tbPosition->value());
-    });
-    connect(tbPosition, &TMyTrackBar::mouseMove, s, [this, s](Qt::MouseButtons, Qt::KeyboardModifiers, QPoint pos) {
-        if (tbPosition->Tracking && !s->Loading()) {
-            s->SetTrackBarPos(pos.x());
-            s->SetPosition(tbPosition->value());
-        }
-    });
-    connect(tbPosition, &TMyTrackBar::mouseUp, this, [this] { tbPosition->Tracking = false; });
-    for (QToolButton *button : {bbackward, bforward}) {
-        connect(button, &QToolButton::pressed, s, [s, button] { s->StartSeeking(button->property("tag").toInt()); });
-        connect(button, &QToolButton::released, s, &TPlayerSession::StopSeeking);
-    }
-    // The meters show the main player's decoded audio.
-    connect(&s->player(), &TPlayer::audioPeaks, this, [this](double left, double right) {
+    connect(s, &TPlayerSession::levels, this, [this](double left, double right) {
         vumLeft->SetPosition(vumLeft->RawToDBFS(DbfsToMagnitude(left)));
         vumRigth->SetPosition(vumRigth->RawToDBFS(DbfsToMagnitude(right)));
     });
 }
 
-bool Tfmain::init()
+// The mode button and the channel box follow what the session plays.
+void Tfmain::ShowMode(TSessionMode mode)
+{
+    QAction *a = action(mode == TSessionMode::Live ? u"acLive"_s : u"acRecord"_s);
+    a->setChecked(true);
+    SetMode(a);
+    FModeBefore = a;
+    if (!FSession->Channel().isEmpty() && cbTV->currentText() != FSession->Channel())
+        cbTV->SelectChannel(FSession->Channel());
+    ShowTitle();
+}
+
+void Tfmain::ShowTitle()
+{
+    if (FSession && FSession->Mode() == TSessionMode::Archive && FSession->StreamStart().isValid())
+        setWindowTitle(DateTimeToDisplayStr(FSession->StreamStart()));
+    else
+        setWindowTitle(FTitle);
+}
+
+void Tfmain::RestoreUserValues()
 {
     TUserStore &store = FContext.Store;
-    // The machine-wide configuration, read once.
-    FConfig.Open(FContext.ConfigPath);
-    const TStartupSettings settings = TStartupSettings::Read(FConfig);
-    // The database.
-    const TConnectionSettings connection = ConnectionSettingsFrom(settings);
-    if (!FContext.DM.Init(connection))
-        return false;
-    cbTV->clear();
     FPcWidth = store.ReadInteger(u"pc.Width"_s, FPcWidth);
     // Placement: the main window gets its position and state back, not its size.
     RestoreWindowPlacement(store, this, u"fmain"_s, -1);
@@ -545,7 +467,6 @@ bool Tfmain::init()
     const int l = std::min(width() - w, store.ReadInteger(u"PVW.Left"_s, pvw.left()));
     const int t = std::min(height() - h, store.ReadInteger(u"PVW.Top"_s, pvw.top()));
     PGM2->setGeometry(l, t, w, h);
-    // The Extract dialog's remembered fields.
     FConvertDialog->SetSdExtractFileName(store.ReadString(u"fConvertDialog.SdExtract.FileName"_s, FConvertDialog->SdExtractFileName()));
     FConvertDialog->SetDurationText(store.ReadString(u"fConvertDialog.meDuration.EditText"_s, u"001:00"_s));
     FConvertDialog->SetMarginStartText(store.ReadString(u"fConvertDialog.meMarginStart.EditText"_s, u"00"_s));
@@ -554,6 +475,15 @@ bool Tfmain::init()
     action(u"acAlwaysOnTop"_s)->setChecked(store.ReadBool(u"AlwaysOnTop"_s, false));
     cbMuteAudio->setChecked(store.ReadBool(u"cbMuteAudio"_s, false));
     FContext.Styles.FillStyleMenu(Style1, this);
+}
+
+bool Tfmain::init()
+{
+    FConfig.Open(FContext.ConfigPath);
+    const TStartupSettings settings = TStartupSettings::Read(FConfig);
+    if (!FContext.DM.Init(ConnectionSettingsFrom(settings)))
+        return false;
+    RestoreUserValues();
     // The login; no login, no session.
     if (!FContext.Login.DoLogin(1, 3))
         return false;
@@ -563,49 +493,34 @@ bool Tfmain::init()
     EPGAccessLevel = levels.EPGAccessLevel;
     PPGAccessLevel = levels.PPGAccessLevel;
     ShotAccessLevel = levels.ShotAccessLevel;
-    action(u"acShowEPG"_s)->setEnabled(EPGAccessLevel > 0);
-    action(u"acShowPPG"_s)->setEnabled(PPGAccessLevel > 0);
-    action(u"acShowPersonsShot"_s)->setEnabled(ShotAccessLevel > 0);
-    // The user's channels, sorted by name, each with its ID.
-    QSqlQuery channels = FContext.DM.Query(FContext.DM.statements().UserChannels(FContext.Login.UserID));
-    FChannelRows.clear();
-    while (channels.next())
-        FChannelRows << channels.record();
-    FilterCBTV();
+    FDirectory->Load(FContext.Login.UserID);
+    cbTV->SetChannels(FDirectory->Channels());
     // The channel of the last session, when the user still has it.
-    cbTV->setCurrentIndex(-1);
-    const QString defaultTV = store.ReadString(u"DefaultTV"_s, QString());
-    const int defaultIndex = defaultTV.isEmpty() ? -1 : cbTV->findText(defaultTV, Qt::MatchExactly);
-    cbTV->setCurrentIndex(defaultIndex);
-    if (defaultIndex < 0)
+    const QString defaultTV = FContext.Store.ReadString(u"DefaultTV"_s, QString());
+    if (!cbTV->SelectChannel(defaultTV))
         cbTV->setEditText(QString());
-    // The snapshot folder.
     SnapshotPath = settings.SnapshotPath;
     if (!SnapshotPath.endsWith(u'/'))
         SnapshotPath += u'/';
     QDir().mkpath(SnapshotPath);
-    cbTV->setCurrentIndex(cbTV->findText(cbTV->currentText(), Qt::MatchExactly));
     // Running as another account: not available on this platform, said as the system does.
     if (!settings.Impersonate.isEmpty()
         && !ImpersonateUser(settings.ImpersonateAccount, settings.ImpersonatePassword))
         TMessages::ShowError(this, u"can not logged in to "_s + settings.Impersonate);
-    // The calendar and the date-time entry.
     SetShamsiMode(settings.ShamsiMode);
-    const QDateTime now = FContext.DM.Now_();
-    medate->setText(DateToDisplayStr(now.date()) + u' ' + now.time().toString(u"HH:mm:ss"_s));
+    medate->SetMoment(FContext.DM.Now_());
     LCurrent->setText(medate->text().replace(medate->text().indexOf(u' '), 1, u'\n'));
-        setWindowTitle(kApplicationTitle + u" Version "_s + GetFileVersion());
+    FTitle = kApplicationTitle + u" Version "_s + GetFileVersion();
+    setWindowTitle(FTitle);
     ApplyGridWidths();
-    // The media libraries: the player engine (with yadif as its video filter).
+    // The media libraries: the player engine.
     if (!CreateSession())
         return false;
     FConverter->Init(FConfig, this);
-    // Index -6 has no speed.
-    tbspeed->setRange(-5, 7);
-    tbspeed->setValue(0);
-    SoundLevel->setValue(int(std::lround(FSession->player().Volume() * 100.0 / 128.0)));
+    // The stored volume first: changing the volume un-mutes, the stored mute state wins.
+    const bool muted = cbMuteAudio->isChecked();
     FSession->SetVolume(SoundLevel->value());
-    FSession->SetMute(cbMuteAudio->isChecked());
+    FSession->SetMute(muted);
     FInitDone = true;
     acAlwaysOnTopExecute();
     FIdleTimer->start();
@@ -625,19 +540,25 @@ void Tfmain::ApplyGridWidths()
 
 void Tfmain::ActionListUpdate()
 {
-    auto enable = [this](const QString &name, bool on) { action(name)->setEnabled(on); };
+    auto enable = [this](const QString &name, bool on) {
+        QAction *a = action(name);
+        a->setEnabled(on && kBuiltActions.contains(name));
+    };
     enable(u"acNewEPG"_s, EPGAccessLevel == 2);
     enable(u"acEditEPG"_s, EPGAccessLevel == 2);
     enable(u"acNewPPG"_s, PPGAccessLevel == 2);
     enable(u"acEditPPG"_s, PPGAccessLevel == 2);
     enable(u"acNewPerson"_s, ShotAccessLevel == 2);
     enable(u"acAssignePerson"_s, ShotAccessLevel == 2);
+    enable(u"acShowEPG"_s, EPGAccessLevel > 0);
+    enable(u"acShowPPG"_s, PPGAccessLevel > 0);
+    enable(u"acShowPersonsShot"_s, ShotAccessLevel > 0);
     const bool playing = FSession && !FSession->CurrentFile().isEmpty();
     for (const QString &name : {u"ac10SecForward"_s, u"acMarkIn"_s, u"acMarkOut"_s,
                                 u"acShowFileInformation"_s, u"acCopyLink2ClipBrd"_s})
         enable(name, playing);
-    enable(u"acPlayPIP"_s, FSession && FSession->player().State() != TPlayState::Stop);
-    enable(u"acStopPIP"_s, false); // no picture-in-picture player yet
+    enable(u"acPlayPIP"_s, FSession && FSession->Playing());
+    enable(u"acStopPIP"_s, false);
     const bool epgPageShown = pc->isVisible() && pc->currentWidget() == tsEPG;
     enable(u"acExport2Excel"_s, action(u"acNewEPG"_s)->isEnabled() && action(u"acEditEPG"_s)->isEnabled() && epgPageShown);
 }
@@ -649,29 +570,36 @@ void Tfmain::Log(const QString &CName, const QString &Action)
 
 void Tfmain::LoadChannelRights()
 {
-    const TChannelRights rights = ::LoadChannelRights(FContext.DM, ChannelID, FContext.Login.UserID);
+    const TChannelRights rights = FDirectory->Rights(ChannelID);
     AllowRecord = rights.AllowRecord;
     AllowServerRecord = rights.AllowServerRecord;
     AllowHiResRecord = rights.AllowHiResRecord;
 }
 
+QString Tfmain::GetChannelValue(const QString &ChannelName, const QString &FieldName)
+{
+    const std::optional<TChannel> channel = FDirectory->Find(ChannelName);
+    if (!channel)
+        return {};
+    ChannelID = channel->ID;
+    if (ChannelID <= 0) {
+        ShowMessage(u"Please select a channel"_s);
+        return {};
+    }
+    return channel->Value(FieldName);
+}
+
 void Tfmain::acAlwaysOnTopExecute()
 {
     const bool onTop = action(u"acAlwaysOnTop"_s)->isChecked();
-    for (QWidget *w : {static_cast<QWidget *>(FConverter), static_cast<QWidget *>(FConvertDialog)}) {
-        if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
-            const bool shown = w->isVisible();
-            w->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-            if (shown)
-                w->show();
-        }
+    for (QWidget *w : {static_cast<QWidget *>(FConverter), static_cast<QWidget *>(FConvertDialog), static_cast<QWidget *>(this)}) {
+        if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+            continue;
+        const bool shown = w->isVisible();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (shown)
+            w->show();
     }
-    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
-        return;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (visible)
-        show();
 }
 
 void Tfmain::acExitUserExecute()
@@ -751,69 +679,14 @@ void Tfmain::FormClose()
 
 bool Tfmain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == medate && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            action(u"acRecord"_s)->trigger();
-            return true;
-        }
-        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::NoModifier) {
-            // One digit up or down, no carry.
-            const int sel = medate->cursorPosition() + 1;
-            medate->setText(ChangeTime(medate->text(), sel, key->key() == Qt::Key_Up ? 1 : -1));
-            medate->setSelection(sel - 1, 1);
-            return true;
-        }
-    }
-    if (watched == cbTV->lineEdit()) {
-        if (event->type() == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                // Enter runs the mode button's command (Live or Rec).
-                if (cbTV->currentIndex() < 0 && cbTV->count() > 0)
-                    cbTV->setCurrentIndex(0);
-                if (QAction *a = sbPG->defaultAction())
-                    a->trigger();
-                return true;
-            }
-        } else if (event->type() == QEvent::KeyRelease) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-            if (key->key() == Qt::Key_Tab) {
-                cbTV->hidePopup();
-            } else if (mods == Qt::NoModifier
-                       && (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
-                           || key->key() == Qt::Key_Insert
-                           || (!key->text().isEmpty() && key->text().at(0).isPrint()))) {
-                FilterCBTV();
-            }
-        }
-    }
-    if (event->type() == QEvent::MouseButtonPress && FSession) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        const bool right = mouse->button() == Qt::RightButton;
-        if (watched == Lstart) {
-            right ? FSession->ClearMarkIn() : FSession->SetMarkIn();
-            return true;
-        }
-        if (watched == lEnd) {
-            right ? FSession->ClearMarks() : FSession->SetMarkOut();
-            return true;
-        }
-        if (watched == LCurrent && right) {
-            FSession->ToggleClockMode();
-            return true;
-        }
-        if (watched == lspeed) {
-            tbspeed->setValue(0);
-            return true;
-        }
-    }
     // The window sees keys before its controls: a shortcut of the action list wins over
-    // an edit's own use of the same key.
+    // an edit's own use of the same key, except Copy in a field with a selection.
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
         && static_cast<QWidget *>(watched)->window() == this) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        const auto *edit = qobject_cast<const QLineEdit *>(watched);
+        if (key->matches(QKeySequence::Copy) && edit && edit->hasSelectedText())
+            return QMainWindow::eventFilter(watched, event);
         const QKeySequence pressed(key->keyCombination());
         for (const QAction *a : std::as_const(FActionList))
             if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == pressed)
@@ -822,15 +695,7 @@ bool Tfmain::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-QString Tfmain::ChannelText() const { return cbTV->currentText(); }
-QDateTime Tfmain::Now_() const { return FContext.DM.Now_(); }
 void Tfmain::ShowMessage(const QString &text) { TMessages::ShowMessage(this, text); }
-void Tfmain::SetCaption(const QString &text) { setWindowTitle(text); }
-
-QDateTime Tfmain::FileEnd(const QString &path) const
-{
-    return FContext.DM.FileDateToDateTime_(FileAgeUtc(path));
-}
 
 void Tfmain::SetBusy(bool busy)
 {
@@ -838,45 +703,6 @@ void Tfmain::SetBusy(bool busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
-}
-
-QString Tfmain::GetChannelValue(const QString &ChannelName, const QString &FieldName)
-{
-    const int index = cbTV->findText(ChannelName, Qt::MatchExactly);
-    if (index < 0)
-        return {};
-    ChannelID = cbTV->itemData(index).toInt();
-    if (ChannelID <= 0) {
-        ShowMessage(u"Please select a channel"_s);
-        return {};
-    }
-    for (const QSqlRecord &row : std::as_const(FChannelRows))
-        if (row.value(u"ID"_s).toInt() == ChannelID)
-            return row.value(FieldName).toString();
-    return {};
-}
-
-void Tfmain::FilterCBTV()
-{
-    const QString typed = cbTV->currentIndex() >= 0 ? QString() : cbTV->currentText();
-    QList<std::pair<QString, int>> names;
-    for (const QSqlRecord &row : std::as_const(FChannelRows)) {
-        const QString name = row.value(u"Name"_s).toString();
-        if (typed.isEmpty() || name.contains(typed, Qt::CaseInsensitive))
-            names.append({name, row.value(u"ID"_s).toInt()});
-    }
-    // The box is sorted.
-    std::sort(names.begin(), names.end(), [](const auto &a, const auto &b) {
-        return QString::localeAwareCompare(a.first, b.first) < 0;
-    });
-    const QSignalBlocker block(cbTV);
-    cbTV->clear();
-    for (const auto &[name, id] : std::as_const(names))
-        cbTV->addItem(name, id);
-    cbTV->setCurrentIndex(-1);
-    cbTV->setEditText(typed);
-    if (!typed.isEmpty() && cbTV->count() > 0 && cbTV->isVisible())
-        cbTV->showPopup();
 }
 
 void Tfmain::cbTVChange()
@@ -891,43 +717,34 @@ void Tfmain::cbTVChange()
 
 void Tfmain::acLiveExecute()
 {
-    if (!FSession)
+    // A command that does not start leaves the mode button as it was.
+    auto restore = qScopeGuard([this] {
+        if (FModeBefore)
+            FModeBefore->setChecked(true);
+    });
+    const QString channel = cbTV->SelectedChannel();
+    if (!FSession || channel.isEmpty())
         return;
-    SetMode(action(u"acLive"_s));
-    FModeBefore = action(u"acLive"_s);
-    CName = cbTV->currentText();
-    FSession->PlayURL();
+    CName = channel;
+    if (FSession->PlayLive(channel))
+        restore.dismiss();
 }
 
 void Tfmain::acRecordExecute()
 {
-    if (!FSession)
+    auto restore = qScopeGuard([this] {
+        if (FModeBefore)
+            FModeBefore->setChecked(true);
+    });
+    const QDateTime moment = medate->Moment(); // a text that is no moment says so and changes nothing
+    const QString channel = cbTV->SelectedChannel();
+    if (!FSession || channel.isEmpty())
         return;
-    FSession->SetCurrentTV(cbTV->currentText());
-    if (FSession->PlayTime(medate->text())) {
-        LoadChannelRights();
-        SetMode(action(u"acRecord"_s));
-        FModeBefore = action(u"acRecord"_s);
-    } else if (FModeBefore) {
-        FModeBefore->setChecked(true); // the mode did not change
-    }
-}
-
-bool Tfmain::FindFileInTime(const QString &timeText, QString &fileName, int &fileTime, bool showMessages)
-{
-    const int index = cbTV->currentIndex();
-    if (index < 0)
-        return false;
-    cbTV->setEditText(cbTV->itemText(index));
-    const QString folder = GetChannelValue(cbTV->currentText(), u"Record"_s);
-    const TFindResult found = ::FindFileInTime(*FFiles, folder, timeText, index, cbTV->currentText(), showMessages);
-    if (!found.Message.isEmpty())
-        ShowMessage(found.Message);
-    if (!found.Found)
-        return false;
-    fileName = found.FileName;
-    fileTime = found.FileTime;
-    return true;
+    if (!FSession->PlayAt(channel, moment))
+        return;
+    restore.dismiss();
+    GetChannelValue(channel, u"Record"_s);
+    LoadChannelRights();
 }
 
 void Tfmain::ShowSidePage(QWidget *page)
@@ -943,14 +760,14 @@ void Tfmain::ShowSidePage(QWidget *page)
 void Tfmain::acShowFileExecute()
 {
     CName = cbTV->currentText();
+    GetChannelValue(CName, u"Record"_s);
     LoadChannelRights();
     ShowSidePage(tsFiles);
-    if (cbTV->currentIndex() < 0)
+    const QString channel = cbTV->SelectedChannel();
+    if (channel.isEmpty())
         return;
-    bool exists = false;
     QString message;
-    FFiles->LoadDayFileList(GetChannelValue(cbTV->currentText(), u"Record"_s), medate->text(), false,
-                            cbTV->currentIndex(), cbTV->currentText(), exists, message);
+    FLocator->LoadDay(channel, medate->Moment(), false, message);
     if (!message.isEmpty())
         ShowMessage(message);
 }
@@ -969,7 +786,7 @@ void Tfmain::acShowFileInformationExecute()
     if (!FMediaInfo)
         FMediaInfo = new TfMediaInfo(this);
     // A live address may take seconds to answer: probe off the window's thread.
-    const QString source = FSession->CurrentFile();
+    const QString source = FSession->Mode() == TSessionMode::Archive ? FSession->PictureChunk() : FSession->CurrentFile();
     QPointer<Tfmain> self(this);
     QThread *probe = QThread::create([self, source] {
         auto facts = std::make_shared<TMediaProbe>();
@@ -1000,20 +817,23 @@ void Tfmain::acExtractVideoExecute(int tag)
 {
     if (!FSession || FSession->CurrentFile().isEmpty())
         return;
-    const QString channel = FSession->CurrentTV().isEmpty() ? cbTV->currentText() : FSession->CurrentTV();
-    if (FSession->mode() == 0) {
-        int duration = 0;
+    const QString channel = FSession->Channel().isEmpty() ? cbTV->currentText() : FSession->Channel();
+    if (FSession->Mode() == TSessionMode::Live) {
+        int duration = 300;
         try {
             duration = FConvertDialog->DurationSeconds(); // the last duration used
         } catch (const EConvertError &) {
-            duration = 300;
         }
-        ConvertVideo(tag, channel, FSession->CurrentFile(), Now_(), -1, duration);
+        ConvertVideo(tag, channel, FSession->CurrentFile(), FContext.DM.Now_(), -1, duration);
         return;
     }
     const int markIn = FSession->SelStart();
     const int markOut = FSession->SelEnd();
-    ConvertVideo(tag, channel, FSession->adapter().FileNames(), Now_(), markIn / 1000, (markOut - markIn) / 1000);
+    if (markOut <= markIn) {
+        ShowMessage(u"Mark Out is not after Mark In: there is no clip to extract."_s);
+        return;
+    }
+    ConvertVideo(tag, channel, FSession->ChunkList(), FContext.DM.Now_(), markIn / 1000, (markOut - markIn) / 1000);
 }
 
 void Tfmain::acShowServerTimerStatusExecute()

@@ -1,6 +1,7 @@
 #pragma once
-// The main window: composition root of the session. It owns the action list, the side
-// pages and the start-up and exit order; the logic lives in the classes it holds.
+// The main window: composition root. It owns the action list, the player session with its
+// transport bar, the side pages and the dialogs, and the start-up and exit order; the
+// logic lives in the classes it holds.
 #include "ULoginCore.h"
 #include "UConfig.h"
 #include "UPlayerSession.h"
@@ -8,33 +9,32 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
-#include <QSqlRecord>
 #include <functional>
 #include <memory>
 
 class QAction;
 class QActionGroup;
 class QCheckBox;
-class QComboBox;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QSlider;
 class QSplitter;
 class QTabWidget;
 class QTableView;
 class QTimer;
 class QToolButton;
 class QWidget;
-class TDMCommon;
+class TArchiveLocator;
+class TChannelBox;
+class TDateEntry;
 class TDayFileList;
+class TDbChannelDirectory;
+class TDMCommon;
 class TFAbout;
 class TFilesPage;
 class TMyTrackBar;
 class TPlayer;
-class TPlayerSession;
+class TTransportBar;
 class TVideoPanel;
 class TVUMeter;
 class TfMediaInfo;
@@ -58,7 +58,7 @@ struct TMainContext {
     std::function<std::unique_ptr<TPlayer>()> CreatePlayer;
 };
 
-class Tfmain : public QMainWindow, public TSessionHost {
+class Tfmain : public QMainWindow, public TLogSink {
     Q_OBJECT
 public:
     explicit Tfmain(TMainContext context, QWidget *parent = nullptr);
@@ -66,28 +66,22 @@ public:
 
     bool init();
     void Log(const QString &CName, const QString &Action) override;
-    void LoadChannelRights() override;
-    QString GetChannelValue(const QString &ChannelName, const QString &FieldName) override;
-    void FilterCBTV();
+    // The operator's rights on ChannelID.
+    void LoadChannelRights();
+    // A column of the named channel's row; sets ChannelID.
+    QString GetChannelValue(const QString &ChannelName, const QString &FieldName);
     TPlayerSession *session() const { return FSession.get(); }
+    TTransportBar *bar() const { return FBar; }
+    TArchiveLocator &locator() const { return *FLocator; }
+    TDayFileList &files() const;
     TConverterQueue *converterQueue() const { return FQueue; }
     TFConverter *converter() const { return FConverter; }
     TfConvertDialog *convertDialog() const { return FConvertDialog; }
+    TfmSVDRStatus *svdrStatus() const { return FSVDRStatus; }
     void ConvertVideo(int CopyMode, const QString &CurrentTV, const QString &CurrentMedia,
                       const QDateTime &When, int SelStart, int SelDur);
     void acExtractVideoExecute(int tag);
     void acShowServerTimerStatusExecute();
-    TfmSVDRStatus *svdrStatus() const { return FSVDRStatus; }
-    TDayFileList *files() const { return FFiles; }
-
-    // TSessionHost
-    QString ChannelText() const override;
-    QDateTime Now_() const override;
-    QDateTime FileEnd(const QString &path) const override;
-    bool FindFileInTime(const QString &timeText, QString &fileName, int &fileTime, bool showMessages) override;
-    void ShowMessage(const QString &text) override;
-    void SetCaption(const QString &text) override;
-    void SetBusy(bool busy) override;
 
     QAction *action(const QString &name) const { return FActions.value(name); }
     const QList<QAction *> &actionList() const { return FActionList; }
@@ -103,12 +97,12 @@ public:
     bool AllowServerRecord = false;
     bool AllowHiResRecord = false;
 
-    // Controls, by their names.
+    // Controls, by their names (the transport bar's ones are its own).
     QToolButton *sbTools;
     QLabel *imgTV;
-    QComboBox *cbTV;
+    TChannelBox *cbTV;
     QToolButton *sbPG;
-    QLineEdit *medate;
+    TDateEntry *medate;
     QToolButton *btnAbout;
     QWidget *PMain;
     TVideoPanel *PGM1;
@@ -116,33 +110,21 @@ public:
     QLabel *imgAnimator;
     TVUMeter *vumLeft;
     TVUMeter *vumRigth;
-    QFrame *pMark;
+    TTransportBar *FBar;
     TMyTrackBar *tbPosition;
-    QLabel *LTVCaption;
-    QLabel *LCurrent;
-    QLabel *lspeed;
     TMyTrackBar *tbspeed;
-    QLabel *Lstart;
-    QLabel *lDuration;
-    QLabel *lEnd;
-    QCheckBox *cbMuteAudio;
     TMyTrackBar *SoundLevel;
-    QLabel *lVolume;
+    QCheckBox *cbMuteAudio;
+    QLabel *LCurrent;
     QSplitter *Splitter1;
     QTabWidget *pc;
     QWidget *tsEPG, *tsFiles, *tsPPG, *tsPersonsShot;
-    QToolButton *bbackward;
-    QToolButton *bforward;
     TFilesPage *FilesPage;
     QTableView *dbgEPG;
     QTableView *dbgPPG;
     QMenu *pmMainMenue, *pmPG, *pmEPG, *pmPPG, *pmPersonShuts, *pmResizePVW;
     QMenu *Style1;
     QMenu *Extract1;
-
-signals:
-    // A command whose work belongs to a later part of the viewer was chosen.
-    void commandNotAvailable(const QString &actionName);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -152,8 +134,12 @@ protected:
 private:
     void CreateActions();
     void CreateControls();
+    void CreatePictureArea();
+    void CreateSidePanel();
+    void CreateMainMenu();
     void CreateMenus();
     void ConnectActions();
+    void ConnectSession();
     void FormShow();
     void FormCloseQuery();
     void FormClose();
@@ -161,9 +147,11 @@ private:
     void acAlwaysOnTopExecute();
     void acExitUserExecute();
     void SetMode(QAction *modeAction);
+    void ShowMode(TSessionMode mode);
+    void ShowTitle();
     void ApplyGridWidths();
     bool CreateSession();
-    void ConnectSession();
+    void RestoreUserValues();
     void cbTVChange();
     void acLiveExecute();
     void acRecordExecute();
@@ -171,16 +159,19 @@ private:
     void acHideExecute();
     void acShowFileInformationExecute();
     void ShowSidePage(QWidget *page);
-    QAction *FModeBefore = nullptr;
+    void ShowMessage(const QString &text);
+    void SetBusy(bool busy);
 
     TMainContext FContext;
     TConfigFile FConfig;
+    QString FTitle;
     QHash<QString, QAction *> FActions;
     QList<QAction *> FActionList;
     QActionGroup *FModeGroup = nullptr;
     QActionGroup *FPageGroup = nullptr;
-    QList<QSqlRecord> FChannelRows;
-    TDayFileList *FFiles = nullptr;
+    QAction *FModeBefore = nullptr;
+    std::unique_ptr<TDbChannelDirectory> FDirectory;
+    std::unique_ptr<TArchiveLocator> FLocator;
     TfMediaInfo *FMediaInfo = nullptr;
     TConverterQueue *FQueue = nullptr;
     TFConverter *FConverter = nullptr;

@@ -12,6 +12,8 @@
 #include "UStyleMenu.h"
 #include "UStyles.h"
 
+#include "UApplication.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
@@ -21,7 +23,7 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     // Option texts and numbers never depend on the user's locale.
     QLocale::setDefault(QLocale::c());
 

@@ -1,5 +1,7 @@
 #include "DateFunc.h"
 
+#include <QRegularExpression>
+
 #include "Common.h"
 
 #include <algorithm>
@@ -397,4 +399,27 @@ QString DateTimeToDisplayStr(const QDateTime &dateTime)
     if (!dateTime.isValid())
         return {};
     return DateToDisplayStr(dateTime.date()) + u' ' + dateTime.time().toString(u"HH:mm:ss"_s);
+}
+
+QDateTime DisplayStrToDateTime(const QString &text)
+{
+    static const QRegularExpression form(u"^(\\d{4}/\\d{2}/\\d{2}) (\\d{2}):(\\d{2}):(\\d{2})$"_s);
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    const auto invalid = [&text] {
+        return EConvertError(u"'%1' is not a valid date and time (YYYY/MM/DD HH:NN:SS)"_s.arg(text.trimmed()));
+    };
+    if (!m.hasMatch())
+        throw invalid();
+    QDate date;
+    if (ShamsiMode()) {
+        TShamsiDate s;
+        if (SplitDateStr(m.captured(1), u'/', s) && IsValidShamsiDate(s.Year, s.Month, s.Day))
+            date = ShamsiToGregorian(s);
+    } else {
+        date = QDate::fromString(m.captured(1), u"yyyy/MM/dd"_s);
+    }
+    const QTime time(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    if (!date.isValid() || !time.isValid())
+        throw invalid();
+    return QDateTime(date, time);
 }

@@ -56,3 +56,6 @@ QString IncMillisecondToTimeStr(const QString &dateTimeText, qint64 ms);
 QString ChangeTime(const QString &text, int sel, int step);
 // "YYYY/MM/DD HH:NN:SS" in the display calendar.
 QString DateTimeToDisplayStr(const QDateTime &dateTime);
+// The reverse: a wall time; raises EConvertError naming the text when it is not a valid
+// "YYYY/MM/DD HH:NN:SS" in the display calendar.
+QDateTime DisplayStrToDateTime(const QString &text);

@@ -73,6 +73,8 @@ public:
 signals:
     void fileOpened();
     void openFailed(const QString &reason);
+    // A source that had opened ended by itself (a live stream's server went away).
+    void streamEnded(const QString &reason);
     void stateChanged(TPlayState state);
     void frameReady(const QImage &frame);
     // Peaks of the decoded audio in dBFS (-inf for silence); right is -inf for mono.

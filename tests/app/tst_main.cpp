@@ -6,7 +6,12 @@
 #include "UDMCommon.h"
 #include "ULogin.h"
 #include "ULoginCore.h"
+#include "UApplication.h"
+#include "UChannelBox.h"
+#include "UDateEntry.h"
 #include "UMain.h"
+#include "UPlayerSession.h"
+#include "UVideoPanel.h"
 #include "UMessages.h"
 #include "UMpvPlayer.h"
 #include "UMyTrackBar.h"
@@ -141,12 +146,15 @@ private slots:
         QCOMPARE(s.Main.cbTV->currentData().toInt(), 2);
 
         // Access levels: EPG 2, PPG 1, Shot 2.
-        QCOMPARE(s.Main.action(u"acShowEPG"_s)->isEnabled(), true);
-        QCOMPARE(s.Main.action(u"acEditEPG"_s)->isEnabled(), true);
-        QCOMPARE(s.Main.action(u"acShowPPG"_s)->isEnabled(), true);
-        QCOMPARE(s.Main.action(u"acNewPPG"_s)->isEnabled(), false);
-        QCOMPARE(s.Main.action(u"acAssignePerson"_s)->isEnabled(), true);
-        QCOMPARE(s.Main.action(u"acExport2Excel"_s)->isEnabled(), false); // EPG page not shown
+        QCOMPARE(s.Main.EPGAccessLevel, 2);
+        QCOMPARE(s.Main.PPGAccessLevel, 1);
+        QCOMPARE(s.Main.ShotAccessLevel, 2);
+        // The guide and persons commands are not built yet: they say so instead of
+        // doing nothing.
+        for (const QString &name : {u"acShowEPG"_s, u"acEditEPG"_s, u"acAssignePerson"_s, u"acPlayPIP"_s, u"acCopyLink2ClipBrd"_s}) {
+            QVERIFY2(!s.Main.action(name)->isEnabled(), qPrintable(name));
+            QCOMPARE(s.Main.action(name)->toolTip(), u"Not available yet"_s);
+        }
 
         // Channel rights of the selected channel.
         s.Main.ChannelID = 2;
@@ -245,10 +253,9 @@ private slots:
         QVERIFY(s.Main.init());
         QCOMPARE(s.Main.cbTV->count(), 2);
         QCOMPARE(s.Main.cbTV->currentIndex(), -1); // nothing stored for this store
-        QCOMPARE(s.Main.action(u"acShowEPG"_s)->isEnabled(), true);
-        QCOMPARE(s.Main.action(u"acEditEPG"_s)->isEnabled(), false);
-        QCOMPARE(s.Main.action(u"acShowPPG"_s)->isEnabled(), false);
-        QCOMPARE(s.Main.action(u"acShowPersonsShot"_s)->isEnabled(), false);
+        QCOMPARE(s.Main.EPGAccessLevel, 1);
+        QCOMPARE(s.Main.PPGAccessLevel, 0);
+        QCOMPARE(s.Main.ShotAccessLevel, 0);
         s.Main.close();
     }
 
@@ -259,16 +266,20 @@ private slots:
         QVERIFY(s.Main.init());
         s.Main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&s.Main));
-        s.Main.cbTV->setCurrentIndex(-1);
-        s.Main.cbTV->lineEdit()->clear();
+        // Typing over a selected channel narrows the box to what was typed.
+        QVERIFY(s.Main.cbTV->SelectChannel(u"News 24"_s));
+        s.Main.cbTV->lineEdit()->selectAll();
         QTest::keyClicks(s.Main.cbTV->lineEdit(), u"O"_s);
         QStringList names;
         for (int i = 0; i < s.Main.cbTV->count(); ++i)
             names << s.Main.cbTV->itemText(i);
         QCOMPARE(names, (QStringList{u"Channel One"_s, u"Radio Tessaly"_s}));
         QCOMPARE(s.Main.cbTV->currentText(), u"O"_s);
-        // A name not in the box gives nothing; a known one its column and its ID.
-        QCOMPARE(s.Main.GetChannelValue(u"News 24"_s, u"Url"_s), QString());
+        QTest::keyClick(s.Main.cbTV->lineEdit(), Qt::Key_Backspace);
+        QCOMPARE(s.Main.cbTV->count(), 3);
+        QCOMPARE(s.Main.cbTV->currentText(), QString());
+        // A name the operator does not have gives nothing; a known one its column and ID.
+        QCOMPARE(s.Main.GetChannelValue(u"Sports Extra"_s, u"Url"_s), QString());
         QCOMPARE(s.Main.GetChannelValue(u"Radio Tessaly"_s, u"Url"_s), u"http://127.0.0.1:18080/3"_s);
         QCOMPARE(s.Main.ChannelID, 3);
         s.Main.cbTV->hidePopup();
@@ -306,5 +317,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMain)
+// The program's own application object: errors in handlers become message boxes.
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestMain test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_main.moc"

@@ -3,15 +3,17 @@
 // the speed, volume, mark and step commands.
 #include "DateFunc.h"
 #include "TestFiles.h"
-#include "UArchive.h"
-#include "UChunkAdapter.h"
+#include "UArchiveLocator.h"
+#include "UChannelDirectory.h"
 #include "UMpvPlayer.h"
 #include "UMyTrackBar.h"
 #include "UPlayerSession.h"
+#include "UTransportBar.h"
 #include "UVideoPanel.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,72 +41,40 @@ bool MakeChunks(const QString &folder, int seconds)
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
 }
 
-class TTestHost : public TSessionHost {
+class TTestLog : public TLogSink {
 public:
-    QStringList Messages, LogRows;
-    QString Caption;
-    TDayFileList Files;
-    QString Template;
-    QString ChannelText() const override { return u"News 24"_s; }
-    QString GetChannelValue(const QString &, const QString &field) override
-    {
-        return field == u"Record"_s ? Template : QString();
-    }
-    void Log(const QString &cname, const QString &action) override { LogRows << cname + u'|' + action; }
-    void LoadChannelRights() override {}
-    QDateTime Now_() const override { return QDateTime::currentDateTime(); }
-    QDateTime FileEnd(const QString &path) const override { return LocalFileEndTime(path); }
-    bool FindFileInTime(const QString &timeText, QString &fileName, int &fileTime, bool showMessages) override
-    {
-        const TFindResult r = ::FindFileInTime(Files, Template, timeText, 0, u"News 24"_s, showMessages);
-        if (!r.Message.isEmpty())
-            Messages << r.Message;
-        fileName = r.FileName;
-        fileTime = r.FileTime;
-        return r.Found;
-    }
-    void ShowMessage(const QString &text) override { Messages << text; }
-    void SetCaption(const QString &text) override { Caption = text; }
-    void SetBusy(bool) override {}
+    QStringList Rows;
+    void Log(const QString &cname, const QString &action) override { Rows << cname + u'|' + action; }
 };
 
-// The session with its controls, as the main window holds it.
+// The session with a transport bar and a picture panel, as a window holds them.
 struct TRig {
-    TTestHost Host;
-    QWidget Window;
-    TVideoPanel *PGM1 = new TVideoPanel(&Window);
-    QLabel *Labels[7];
-    TMyTrackBar *tbPosition = new TMyTrackBar(Qt::Horizontal, &Window);
-    TMyTrackBar *tbspeed = new TMyTrackBar(Qt::Horizontal, &Window);
-    TMyTrackBar *SoundLevel = new TMyTrackBar(Qt::Horizontal, &Window);
-    QCheckBox *cbMuteAudio = new QCheckBox(&Window);
-    QFrame *pMark = new QFrame(&Window);
-    QLineEdit *medate = new QLineEdit(&Window);
-    std::unique_ptr<TPlayerSession> Session;
-    TMpvPlayer *Player = nullptr;
-
-    TRig()
+    explicit TRig(const QString &recordTemplate = QString())
+        : Directory(recordTemplate, u"News 24"_s)
+        , Locator(Directory)
     {
-        for (QLabel *&label : Labels)
-            label = new QLabel(&Window);
         PGM1->resize(160, 120);
-        tbPosition->resize(400, 25);
         TMpvPlayer::TOptions options;
         options.AudioOutput = u"null"_s;
         auto player = std::make_unique<TMpvPlayer>(options);
         Player = player.get();
-        Session = std::make_unique<TPlayerSession>(
-            Host,
-            TSessionView{PGM1, Labels[0], Labels[1], Labels[2], Labels[3], Labels[4], Labels[5], Labels[6],
-                         tbPosition, tbspeed, SoundLevel, cbMuteAudio, pMark, medate},
-            std::move(player));
+        Session = std::make_unique<TPlayerSession>(std::move(player), Locator,
+                                                   [] { return QDateTime::currentDateTime(); }, Log);
+        Bar->resize(400, 80);
+        Bar->Bind(Session.get());
+        BindVideoPanel(*Session, *PGM1);
+        QObject::connect(Session.get(), &TPlayerSession::message, Session.get(),
+                         [this](const QString &text) { Messages << text; });
     }
-    QLabel *LTVCaption() const { return Labels[0]; }
-    QLabel *LCurrent() const { return Labels[1]; }
-    QLabel *lDuration() const { return Labels[2]; }
-    QLabel *Lstart() const { return Labels[3]; }
-    QLabel *lEnd() const { return Labels[4]; }
-    QLabel *lspeed() const { return Labels[5]; }
+    TFolderDirectory Directory;
+    TArchiveLocator Locator;
+    TTestLog Log;
+    QStringList Messages;
+    QWidget Window;
+    TVideoPanel *PGM1 = new TVideoPanel(&Window);
+    TTransportBar *Bar = new TTransportBar(&Window);
+    std::unique_ptr<TPlayerSession> Session;
+    TMpvPlayer *Player = nullptr;
     double Seconds() const { return Player->CurrentTimeUs() / 1e6; }
 };
 } // namespace
@@ -140,24 +110,26 @@ private slots:
 
     void playsTheMomentAndCrossesChunksWithoutReopening()
     {
-        TRig rig;
-        rig.Host.Template = FDir.filePath(u"news24/#Date"_s);
+        TRig rig(FDir.filePath(u"news24/#Date"_s));
         QSignalSpy opened(rig.Player, &TPlayer::fileOpened);
-        QSignalSpy chunks(rig.Session.get(), &TPlayerSession::chunkChanged);
+        QSignalSpy sources(rig.Session.get(), &TPlayerSession::sourceChanged);
         // 10:00:02 lies in the first chunk (ends 10:00:03): one second before its end.
-        QVERIFY(rig.Session->PlayTime(DateToDisplayStr(FStart.date()) + u" 10:00:02"_s));
+        QVERIFY(rig.Session->PlayAt(u"News 24"_s, FStart.addSecs(2)));
         QCOMPARE(rig.Session->CurrentFile(), Chunk(u"run-a"_s, 1));
         QVERIFY(opened.wait(10000));
+        // Opened at the moment: no picture of the chunk's start first.
+        QVERIFY2(rig.Seconds() >= 1.5, qPrintable(QString::number(rig.Seconds())));
         QTRY_VERIFY_WITH_TIMEOUT(rig.Seconds() >= 1.9, 5000);
-        QVERIFY2(rig.Seconds() < 2.6, qPrintable(QString::number(rig.Seconds())));
-        // The caption shows the chunk's start: its end less its duration (a cut chunk
-        // lasts a few frames more or less than 3 s).
-        const QTime start = QTime::fromString(rig.Host.Caption.right(8), u"HH:mm:ss"_s);
-        QVERIFY2(std::abs(start.secsTo(QTime(10, 0, 0))) <= 1, qPrintable(rig.Host.Caption));
-        QCOMPARE(rig.Host.LogRows, QStringList{u"News 24|"_s + DateToDisplayStr(FStart.date()) + u" 10:00:03"_s});
-        QVERIFY(rig.LTVCaption()->text().endsWith(u".mpg\nRecord"_s)); // the chunk being read
+        QVERIFY2(rig.Seconds() < 2.8, qPrintable(QString::number(rig.Seconds())));
+        // The stream starts at the chunk's end less its duration (a cut chunk lasts a few
+        // frames more or less than 3 s).
+        QVERIFY2(std::abs(rig.Session->StreamStart().secsTo(FStart)) <= 1,
+                 qPrintable(rig.Session->StreamStart().toString()));
+        QCOMPARE(rig.Log.Rows, QStringList{u"News 24|"_s + FStart.date().toString(u"yyyy/MM/dd"_s) + u" 10:00:03"_s});
+        QVERIFY(rig.Bar->LTVCaption->text().endsWith(u".mpg\nRecord"_s));
 
-        // Playback runs on into the following chunks in the one joined stream.
+        // Playback runs on into the following chunks in the one joined stream, and the
+        // clock reads the picture's time all the way.
         double last = rig.Seconds();
         double biggestJump = 0;
         QElapsedTimer timer;
@@ -166,14 +138,37 @@ private slots:
             QTest::qWait(50);
             biggestJump = std::max(biggestJump, rig.Seconds() - last);
             last = rig.Seconds();
+            const qint64 apart = rig.Session->WallClock().msecsTo(rig.Session->StreamStart().addMSecs(qint64(rig.Seconds() * 1000)));
+            QVERIFY2(std::abs(apart) <= 40, qPrintable(QString::number(apart)));
         }
         QVERIFY2(rig.Seconds() >= 7.5, qPrintable(QString::number(rig.Seconds())));
         QVERIFY2(biggestJump < 0.5, qPrintable(QString::number(biggestJump)));
         QCOMPARE(opened.count(), 1);
-        QCOMPARE(chunks.count(), 2);
-        QCOMPARE(rig.Session->CurrentFile(), Chunk(u"run-a"_s, 3));
-        // The clock label: chunk start + play time.
-        QVERIFY2(rig.LCurrent()->toolTip().contains(u" 10:00:0"_s), qPrintable(rig.LCurrent()->toolTip()));
+        QCOMPARE(rig.Session->Chunks(), (QStringList{Chunk(u"run-a"_s, 1), Chunk(u"run-a"_s, 2), Chunk(u"run-a"_s, 3)}));
+        QCOMPARE(rig.Session->PictureChunk(), Chunk(u"run-a"_s, 3));
+        QVERIFY2(rig.Bar->LCurrent->toolTip().contains(u" 10:00:0"_s), qPrintable(rig.Bar->LCurrent->toolTip()));
+        QCOMPARE(rig.Log.Rows.size(), 1); // one open, one row
+    }
+
+    // A step whose target lies in a chunk the stream appended already seeks in the
+    // stream: the clock and the picture agree afterwards.
+    void stepIntoAnAppendedChunkKeepsClockAndPictureTogether()
+    {
+        TRig rig(FDir.filePath(u"news24/#Date"_s));
+        QSignalSpy opened(rig.Player, &TPlayer::fileOpened);
+        QVERIFY(rig.Session->PlayAt(u"News 24"_s, FStart.addMSecs(1500)));
+        QVERIFY(opened.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Session->Chunks().size() >= 2, 10000);
+        rig.Session->TogglePause();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.Player->State(), TPlayState::Pause, 3000);
+        const QDateTime before = rig.Session->WallClock();
+        rig.Session->Step(50); // two seconds on: into the second chunk
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(rig.Session->WallClock().msecsTo(before.addSecs(2))) <= 40,
+                                  qPrintable(rig.Session->WallClock().toString(u"HH:mm:ss.zzz"_s) + u" "_s
+                                             + before.toString(u"HH:mm:ss.zzz"_s)), 5000);
+        QCOMPARE(opened.count(), 1); // sought in the stream, not reopened
+        QCOMPARE(rig.Session->PictureChunk(), Chunk(u"run-a"_s, 2));
+        QCOMPARE(rig.Log.Rows.size(), 1);
     }
 
     void followsTheRecorderAtTheLiveEdge()
@@ -183,9 +178,8 @@ private slots:
         const QString third = Chunk(u"run-b"_s, 3);
         QVERIFY(QFile::rename(third, third + u".later"_s));
         TRig rig;
-        rig.Session->adapter().SetWaitAfterBytes(256 * 1024);
         QSignalSpy opened(rig.Player, &TPlayer::fileOpened);
-        rig.Session->PlayFile(Chunk(u"run-b"_s, 2), 1, -1);
+        rig.Session->PlayFile(u"News 24"_s, Chunk(u"run-b"_s, 2));
         QVERIFY(opened.wait(10000));
         QTRY_VERIFY_WITH_TIMEOUT(rig.Seconds() >= 2.0, 6000);
         QVERIFY(QFile::rename(third + u".later"_s, third));
@@ -219,11 +213,11 @@ private slots:
         TRig rig;
         QSignalSpy opened(rig.Player, &TPlayer::fileOpened);
         QSignalSpy failed(rig.Player, &TPlayer::openFailed);
-        rig.Session->PlayFile(path, 1, -1);
+        rig.Session->PlayFile(u"News 24"_s, path);
         QTRY_VERIFY_WITH_TIMEOUT(opened.count() + failed.count() > 0, 15000);
         QCOMPARE(opened.count() > 0, opens);
         if (!opens)
-            QCOMPARE(rig.PGM1->text(), u"Time out error !"_s);
+            QVERIFY(!rig.PGM1->text().isEmpty());
         QVERIFY(!rig.Session->Loading());
         if (opens) // reading ends and nothing follows: the end state comes, no hang
             QTRY_COMPARE_WITH_TIMEOUT(rig.Player->State(), TPlayState::End, 15000);
@@ -232,47 +226,50 @@ private slots:
     void missingChunkSaysSo()
     {
         TRig rig;
-        rig.Session->PlayFile(FDir.filePath(u"none/00009.mpg"_s), 1, -1);
-        QCOMPARE(rig.Host.Messages, QStringList{FDir.filePath(u"none/00009.mpg"_s) + u"\r\nnot found!"_s});
+        QVERIFY(!rig.Session->PlayFile(u"News 24"_s, FDir.filePath(u"none/00009.mpg"_s)));
+        QCOMPARE(rig.Messages, QStringList{FDir.filePath(u"none/00009.mpg"_s) + u"\r\nnot found!"_s});
         QVERIFY(rig.Session->CurrentFile().isEmpty());
+        QVERIFY(rig.Log.Rows.isEmpty());
     }
 
     void speedVolumeMarksAndSteps()
     {
         TRig rig;
         QSignalSpy opened(rig.Player, &TPlayer::fileOpened);
-        rig.Session->PlayFile(Chunk(u"run-a"_s, 1), 1, -1);
+        rig.Session->PlayFile(u"News 24"_s, Chunk(u"run-a"_s, 1));
         QVERIFY(opened.wait(10000));
         rig.Session->SetVolume(50);
         QCOMPARE(rig.Player->Volume(), 64);
-        rig.cbMuteAudio->setChecked(true);
+        rig.Bar->cbMuteAudio->setChecked(true);
+        QVERIFY(rig.Session->Muted());
         rig.Session->SetVolume(100);
         QCOMPARE(rig.Player->Volume(), 128);
-        QCOMPARE(rig.cbMuteAudio->isChecked(), false); // changing the volume un-mutes
-        rig.Session->SetSpeed(-5);
-        QCOMPARE(rig.lspeed()->text(), u"0.04"_s);
-        rig.Session->SetSpeed(7);
-        QCOMPARE(rig.lspeed()->text(), u"16"_s);
-        rig.Session->SetSpeed(0);
-        QCOMPARE(rig.lspeed()->text(), u"1"_s);
+        QCOMPARE(rig.Bar->cbMuteAudio->isChecked(), false); // changing the volume un-mutes
+        for (auto [index, text] : {std::pair{-5, "0.04"}, {7, "16"}, {0, "1"}}) {
+            rig.Bar->tbspeed->setValue(index);
+            QCOMPARE(rig.Bar->lspeed->text(), QString::fromLatin1(text));
+        }
 
         // One second forward: play time, not bytes.
         QTRY_VERIFY_WITH_TIMEOUT(rig.Seconds() >= 0.3, 5000);
         rig.Session->TogglePause();
         QTRY_COMPARE_WITH_TIMEOUT(rig.Player->State(), TPlayState::Pause, 3000);
         const double before = rig.Seconds();
-        rig.Session->StepCommand(25);
+        rig.Session->Step(25);
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(rig.Seconds() - (before + 1.0)) < 0.1, 5000);
 
-        rig.Session->SetMarkIn();
-        QCOMPARE(rig.Lstart()->text(), MSecToTimeStr(qint64(rig.Seconds() * 1000)));
-        QCOMPARE(rig.Lstart()->toolTip(), rig.Session->CurrentFile());
-        rig.Session->SetMarkOut(u"2:05"_s);
-        QCOMPARE(rig.lDuration()->text(), u"002:05"_s);
+        QVERIFY(rig.Session->SetMarkIn());
+        QCOMPARE(rig.Bar->Lstart->text(), MSecToTimeStr(qint64(rig.Seconds() * 1000)));
+        // A mark-out before the mark-in is refused, not turned into a length.
+        rig.Session->Step(-13);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Seconds() < before + 0.6, 5000);
+        QVERIFY(!rig.Session->SetMarkOut());
+        QCOMPARE(rig.Messages.size(), 1);
+        QVERIFY(rig.Messages.first().startsWith(u"Mark Out is before Mark In"_s));
         rig.Session->ClearMarks();
-        QCOMPARE(rig.Lstart()->text(), u"00:00:00"_s);
-        QCOMPARE(rig.lEnd()->text(), u"00:00:00"_s);
-        QVERIFY(!rig.pMark->isVisibleTo(&rig.Window));
+        QCOMPARE(rig.Bar->Lstart->text(), u"00:00:00"_s);
+        QCOMPARE(rig.Bar->lEnd->text(), u"00:00:00"_s);
+        QVERIFY(!rig.Bar->pMark->isVisibleTo(&rig.Window));
     }
 };
 

@@ -1,0 +1,17 @@
+#pragma once
+// The date-time entry of the tool bar: "YYYY/MM/DD HH:NN:SS" in the display calendar,
+// Up and Down change the digit at the cursor without carry.
+#include <QDateTime>
+#include <QLineEdit>
+
+class TDateEntry : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TDateEntry(QWidget *parent = nullptr);
+    // Raises EConvertError when the text is not a valid moment.
+    QDateTime Moment() const;
+    void SetMoment(const QDateTime &moment);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};

@@ -1,0 +1,645 @@
+#include "UPlayerSession.h"
+#include "Common.h"
+#include "DateFunc.h"
+#include "UArchiveLocator.h"
+#include "UChannelDirectory.h"
+#include "UChunkAdapter.h"
+#include "UPlayer.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kClockMs = 100;
+constexpr int kFollowMs = 1000;
+// A chunk at the live edge must grow by this much before an ended session opens it again:
+// one open writes one log row, and an open that finds nothing new would only end again.
+constexpr qint64 kReopenGrowth = 1024 * 1024;
+
+// Log rows carry the workstation's Gregorian date whatever the display calendar.
+QString LogTimeText(const QDateTime &t)
+{
+    return t.toString(u"yyyy/MM/dd HH:mm:ss"_s);
+}
+} // namespace
+
+TPlayerSession::TPlayerSession(std::unique_ptr<TPlayer> player, TArchiveLocator &locator, TNow now,
+                               TLogSink &log, QObject *parent)
+    : QObject(parent)
+    , FAdapter(std::make_unique<TChunkAdapter>())
+    , FPlayer(std::move(player))
+    , FLocator(locator)
+    , FNow(std::move(now))
+    , FLog(log)
+    , FClock(new QTimer(this))
+    , FFollow(new QTimer(this))
+    , FReconnect(new QTimer(this))
+{
+    FPlayer->SetMemoryAdapter(FAdapter.get());
+    // The adapter reports from the player's reading thread; the state changes here.
+    FAdapter->OnChunkAppended = [this](const QString &next) {
+        QMetaObject::invokeMethod(this, [this, next] { OnChunkAppended(next); }, Qt::QueuedConnection);
+    };
+    FAdapter->OnTrackBar = [this](int maximum, int tick) {
+        QMetaObject::invokeMethod(this, [this, maximum, tick] { OnTrackBar(maximum, tick); }, Qt::QueuedConnection);
+    };
+    connect(FPlayer.get(), &TPlayer::fileOpened, this, &TPlayerSession::OnFileOpened);
+    connect(FPlayer.get(), &TPlayer::openFailed, this, &TPlayerSession::OnOpenFailed);
+    connect(FPlayer.get(), &TPlayer::streamEnded, this, &TPlayerSession::OnStreamEnded);
+    connect(FPlayer.get(), &TPlayer::stateChanged, this, &TPlayerSession::OnStateChanged);
+    connect(FPlayer.get(), &TPlayer::frameReady, this, &TPlayerSession::OnFrame);
+    connect(FPlayer.get(), &TPlayer::audioPeaks, this, [this](double left, double right) {
+        if (!FSignalLost)
+            emit levels(left, right);
+    });
+    FPlayer->SetVideoFilter(u"yadif"_s);
+
+    FClock->setObjectName(u"Timer3"_s);
+    FClock->setInterval(kClockMs);
+    connect(FClock, &QTimer::timeout, this, &TPlayerSession::Tick);
+    FClock->start();
+    FFollow->setInterval(kFollowMs);
+    connect(FFollow, &QTimer::timeout, this, &TPlayerSession::FollowRun);
+    FReconnect->setSingleShot(true);
+    connect(FReconnect, &QTimer::timeout, this, &TPlayerSession::Reconnect);
+}
+
+TPlayerSession::~TPlayerSession()
+{
+    FClock->stop();
+    FAdapter->Wake();
+    // The player goes first: its reading thread may still be in the adapter.
+    FPlayer.reset();
+}
+
+// ---- What plays -------------------------------------------------------------------
+
+bool TPlayerSession::PlayAt(const QString &channel, const QDateTime &moment)
+{
+    const TLocation location = FLocator.Locate(channel, moment, true);
+    if (!location.Found) {
+        if (!location.Message.isEmpty())
+            emit message(location.Message);
+        return false;
+    }
+    return PlayLocation(location, moment);
+}
+
+bool TPlayerSession::PlayFile(const QString &channel, const QString &fileName)
+{
+    TLocation location;
+    location.Found = true;
+    location.Channel = channel;
+    location.FileName = fileName;
+    return PlayLocation(location, QDateTime());
+}
+
+// Opens the chunk at the moment, or only seeks when the joined stream already holds it.
+bool TPlayerSession::PlayLocation(const TLocation &location, const QDateTime &moment)
+{
+    QString fileName = location.FileName;
+    if (!FindExistingFile(fileName, u".ts;"_s)) {
+        emit message(fileName + u"\r\nnot found!"_s);
+        return false;
+    }
+    const QDateTime end = ChunkEnd(fileName);
+    const bool sameStream = FMode == TSessionMode::Archive && FOpened && FChannel == location.Channel
+        && FChunks.contains(fileName) && FPlayer->State() != TPlayState::Stop;
+    FChannel = location.Channel;
+    LogPlay(location.Channel, LogTimeText(end));
+    if (sameStream) {
+        qint64 target = 0;
+        if (moment.isValid()) {
+            target = FStreamStart.msecsTo(moment);
+        } else {
+            // From the chunk's start: the end of the chunk before it in the stream.
+            const qsizetype at = FChunks.indexOf(fileName);
+            target = at > 0 ? FStreamStart.msecsTo(ChunkEnd(FChunks.at(at - 1))) : 0;
+        }
+        SeekPlayTime(target);
+        emit modeChanged(FMode);
+        return true;
+    }
+    FAskedMoment = moment;
+    FAskedFirstOfDay = location.FirstOfDay;
+    // The engine opens at the moment counted back from the chunk's end (its duration is
+    // not known before); a moment before the chunk plays from its start.
+    qint64 startUs = 0;
+    if (moment.isValid() && end.isValid())
+        startUs = -std::max<qint64>(1, moment.msecsTo(end)) * 1000;
+    OpenSource(fileName, TSessionMode::Archive, startUs);
+    emit modeChanged(FMode);
+    return true;
+}
+
+bool TPlayerSession::PlayLive(const QString &channel)
+{
+    const std::optional<TChannel> row = FLocator.Directory().Find(channel);
+    if (!row)
+        return false;
+    if (row->ID <= 0) {
+        emit message(u"Please select a channel"_s);
+        return false;
+    }
+    FChannel = channel;
+    LogPlay(channel, u"Live"_s);
+    if (row->Url.isEmpty()) {
+        Stop();
+        FMode = TSessionMode::Live;
+        FCurrentFile.clear();
+        emit pictureText(u"No live address for "_s + channel);
+        emit modeChanged(FMode);
+        emit sourceChanged();
+        return true;
+    }
+    FReconnectAttempt = 0;
+    OpenSource(row->Url, TSessionMode::Live, 0);
+    emit modeChanged(FMode);
+    return true;
+}
+
+bool TPlayerSession::OpenFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    FChannel.clear();
+    OpenSource(path, TSessionMode::File, 0);
+    emit modeChanged(FMode);
+    return true;
+}
+
+void TPlayerSession::ResetStream()
+{
+    FOpened = false;
+    FDurationMs = 0;
+    FStreamStart = QDateTime();
+    FChunks.clear();
+    FTicks.clear();
+    FBarMaximum = 0;
+    FSignalLost = false;
+    FLastTimeUs = -1;
+    FLastProgressMs = FClockMs;
+    FFollow->stop();
+    FReconnect->stop();
+}
+
+void TPlayerSession::OpenSource(const QString &source, TSessionMode mode, qint64 startUs)
+{
+    emit busyChanged(true);
+    FLoading = true;
+    ResetStream();
+    FMode = mode;
+    FCurrentFile = source;
+    // Nothing of the previous source stays under the new one's name.
+    emit frameReady(QImage());
+    emit pictureText(u"Opennin ..."_s);
+    FAdapter->Wake();
+    FPlayer->Stop();
+    FPlayer->SetReadTimeout(5000);
+    FAdapter->SetReadTimeout(5000);
+    if (IsURL(source)) {
+        FPlayer->OpenAt(source, startUs);
+    } else {
+        FChunks << source;
+        FAdapter->SetSource(source);
+        FPlayer->OpenAt(FPlayer->AdapterUrl(source), startUs);
+    }
+    emit sourceChanged();
+    emit barChanged();
+    emit busyChanged(false);
+}
+
+void TPlayerSession::Stop()
+{
+    FFollow->stop();
+    FReconnect->stop();
+    FSeeking = false;
+    FAdapter->Wake();
+    FPlayer->Stop();
+    FLoading = false;
+}
+
+void TPlayerSession::OnFileOpened()
+{
+    FLoading = false;
+    FOpened = true;
+    FDurationMs = FPlayer->DurationUs() / 1000;
+    FSelStart = 0;
+    FSelEnd = int(FDurationMs);
+    FMarkOutSet = false;
+    FMarkInByte = FMarkOutByte = 0;
+    FLastProgressMs = FClockMs;
+    const bool wasLost = std::exchange(FSignalLost, false);
+    FReconnectAttempt = 0;
+    if (FMode == TSessionMode::Archive && !FChunks.isEmpty()) {
+        const QDateTime end = ChunkEnd(FChunks.first());
+        FStreamStart = end.isValid() ? end.addMSecs(-FDurationMs) : QDateTime();
+        // A moment before the first chunk of its day: the archive starts later.
+        if (FAskedFirstOfDay && FAskedMoment.isValid() && FStreamStart.isValid()
+            && FAskedMoment.msecsTo(FStreamStart) > 1000) {
+            emit archiveStartsLater(FStreamStart);
+            emit message(u"The archive starts later: at "_s + TArchiveLocator::MomentText(FStreamStart));
+        }
+    }
+    if (MillisecondBar())
+        FBarMaximum = int(FDurationMs);
+    emit pictureText(wasLost ? u"Signal back"_s : QString());
+    if (wasLost)
+        QTimer::singleShot(2000, this, [this] {
+            if (!FSignalLost && !FLoading)
+                emit pictureText(QString());
+        });
+    emit marksChanged();
+    emit barChanged();
+    emit sourceChanged();
+}
+
+void TPlayerSession::OnOpenFailed(const QString &reason)
+{
+    FLoading = false;
+    emit frameReady(QImage());
+    if (FMode == TSessionMode::Live) {
+        LoseSignal(reason);
+        return;
+    }
+    emit pictureText(reason.isEmpty() ? u"Time out error !"_s : reason);
+}
+
+void TPlayerSession::OnStreamEnded(const QString &reason)
+{
+    if (FMode == TSessionMode::Live)
+        LoseSignal(reason);
+}
+
+void TPlayerSession::OnStateChanged(TPlayState state)
+{
+    if (state != TPlayState::End)
+        return;
+    if (FMode == TSessionMode::Archive) {
+        // Reading ended: the recording may go on in another chunk or in the same one.
+        FLastChunkSizeAtEnd = FChunks.isEmpty() ? 0 : QFileInfo(FChunks.last()).size();
+        FollowRun();
+        FFollow->start();
+    } else if (FMode == TSessionMode::File) {
+        FPlayer->SeekTime(0); // a user's file plays in a loop
+    } else {
+        LoseSignal(QString());
+    }
+}
+
+// After the end of the joined stream: open the chunk that goes on at the picture's time,
+// once there is one that the stream does not hold or the last one has grown.
+void TPlayerSession::FollowRun()
+{
+    if (FMode != TSessionMode::Archive || FPlayer->State() != TPlayState::End || FLoading) {
+        FFollow->stop();
+        return;
+    }
+    const QDateTime wall = WallClock();
+    const TLocation location = FLocator.Locate(FChannel, wall, false);
+    if (!location.Found)
+        return;
+    const bool newChunk = !FChunks.contains(location.FileName);
+    const bool grown = location.FileName == FChunks.value(FChunks.size() - 1)
+        && QFileInfo(location.FileName).size() >= FLastChunkSizeAtEnd + kReopenGrowth;
+    if (!newChunk && !grown)
+        return;
+    FFollow->stop();
+    PlayLocation(location, wall);
+}
+
+void TPlayerSession::OnChunkAppended(const QString &next)
+{
+    if (FMode != TSessionMode::Archive)
+        return;
+    if (!FChunks.contains(next))
+        FChunks << next;
+    FCurrentFile = next;
+    if (FOpened)
+        FDurationMs = std::max(FDurationMs, FPlayer->DurationUs() / 1000);
+    if (!MillisecondBar())
+        FBarMaximum = int(FAdapter->Size() / kBarUnit);
+    emit sourceChanged();
+    emit barChanged();
+}
+
+void TPlayerSession::OnTrackBar(int maximum, int tick)
+{
+    if (MillisecondBar())
+        return;
+    FBarMaximum = maximum;
+    if (tick == 0)
+        FTicks.clear();
+    FTicks << tick;
+    emit barChanged();
+}
+
+void TPlayerSession::OnFrame(const QImage &frame)
+{
+    if (!FSignalLost)
+        emit frameReady(frame);
+}
+
+// ---- Live signal --------------------------------------------------------------------
+
+void TPlayerSession::LoseSignal(const QString &reason)
+{
+    if (FMode != TSessionMode::Live)
+        return;
+    const bool first = !FSignalLost;
+    FSignalLost = true;
+    FLoading = false;
+    if (first)
+        emit levels(-INFINITY, -INFINITY);
+    emit pictureText(reason.isEmpty() ? u"No signal"_s : u"No signal\n"_s + reason);
+    if (!FReconnect->isActive()) {
+        const int count = int(std::size(kReconnectDelaysMs));
+        FReconnect->start(kReconnectDelaysMs[std::min(FReconnectAttempt, count - 1)]);
+        ++FReconnectAttempt;
+    }
+}
+
+void TPlayerSession::Reconnect()
+{
+    if (FMode != TSessionMode::Live || !FSignalLost || FCurrentFile.isEmpty())
+        return;
+    // The picture and the meters stay as "No signal" until the stream answers.
+    FLoading = true;
+    FLastProgressMs = FClockMs;
+    FLastTimeUs = -1;
+    FPlayer->Stop();
+    FPlayer->OpenAt(FCurrentFile, 0);
+}
+
+// ---- Clock and position -------------------------------------------------------------
+
+qint64 TPlayerSession::PlayTimeMs() const
+{
+    const qint64 us = FPlayer->CurrentTimeUs();
+    return us < 0 ? 0 : us / 1000;
+}
+
+QDateTime TPlayerSession::WallClock() const
+{
+    if (FMode == TSessionMode::Live)
+        return FNow();
+    if (!FStreamStart.isValid())
+        return QDateTime();
+    return FStreamStart.addMSecs(PlayTimeMs());
+}
+
+bool TPlayerSession::Playing() const
+{
+    return FPlayer->State() != TPlayState::Stop;
+}
+
+QString TPlayerSession::PictureChunk() const
+{
+    if (FMode != TSessionMode::Archive || FChunks.isEmpty())
+        return FCurrentFile;
+    const QDateTime wall = WallClock();
+    for (const QString &chunk : FChunks) {
+        const QDateTime end = ChunkEnd(chunk);
+        if (wall.isValid() && end.isValid() && wall <= end)
+            return chunk;
+    }
+    return FChunks.last();
+}
+
+QString TPlayerSession::ChunkList() const
+{
+    if (FMode != TSessionMode::Archive)
+        return FCurrentFile;
+    return FChunks.join(u'|') + (FChunks.isEmpty() ? QString() : u"|"_s);
+}
+
+QDateTime TPlayerSession::ChunkEnd(const QString &chunk) const
+{
+    auto it = FChunkEnds.find(chunk);
+    // The last chunk may still grow; the others are done.
+    if (it != FChunkEnds.end() && chunk != FChunks.value(FChunks.size() - 1))
+        return it.value();
+    const QDateTime end = FLocator.ChunkEnd(chunk);
+    FChunkEnds.insert(chunk, end);
+    return end;
+}
+
+bool TPlayerSession::MillisecondBar() const
+{
+    const QString suffix = QFileInfo(FCurrentFile).suffix().toLower();
+    return FMode == TSessionMode::File && (suffix == u"avi"_s || suffix == u"mp4"_s);
+}
+
+qint64 TPlayerSession::StreamSize() const { return FAdapter->Size(); }
+
+int TPlayerSession::BarPosition() const
+{
+    if (MillisecondBar())
+        return int(PlayTimeMs());
+    return int(FAdapter->Position() / kBarUnit);
+}
+
+int TPlayerSession::BarMaximum() const
+{
+    return FBarMaximum;
+}
+
+void TPlayerSession::Tick()
+{
+    FClockMs += kClockMs;
+    if (FOpened && FMode == TSessionMode::Live && !FSignalLost && !FLoading
+        && FPlayer->State() == TPlayState::Play) {
+        // A picture that stopped moving is a lost signal, even when the engine says nothing.
+        const qint64 us = FPlayer->CurrentTimeUs();
+        if (us != FLastTimeUs) {
+            FLastTimeUs = us;
+            FLastProgressMs = FClockMs;
+        } else if (FClockMs - FLastProgressMs >= kSignalTimeoutMs) {
+            LoseSignal(QString());
+        }
+    }
+    if (FOpened && FMode != TSessionMode::Live) {
+        // A chunk that is still being written grows, and the marks follow it until set.
+        const qint64 duration = FPlayer->DurationUs() / 1000;
+        if (duration > FDurationMs) {
+            FDurationMs = duration;
+            if (!FMarkOutSet) {
+                FSelEnd = int(FDurationMs);
+                emit marksChanged();
+            }
+        }
+        if (!MillisecondBar()) {
+            const int maximum = int(FAdapter->Size() / kBarUnit);
+            if (maximum > FBarMaximum) {
+                FBarMaximum = maximum;
+                emit barChanged();
+            }
+        }
+    }
+    if (!FLoading && FSeeking && FMode != TSessionMode::Live)
+        StepPosition(FSeekStep);
+    emit ticked();
+}
+
+void TPlayerSession::SeekPlayTime(qint64 ms)
+{
+    FAdapter->Wake();
+    FPlayer->SeekTime(std::clamp<qint64>(ms, 0, std::max<qint64>(0, CurrentDurationMs())) * 1000);
+}
+
+// The joined stream grows with every appended chunk and with the chunk being written.
+qint64 TPlayerSession::CurrentDurationMs()
+{
+    FDurationMs = std::max(FDurationMs, FPlayer->DurationUs() / 1000);
+    // The engine learns of appended chunks late (not at all while paused); the chunks'
+    // end times say how far the stream reaches.
+    if (FMode == TSessionMode::Archive && FStreamStart.isValid() && FChunks.size() > 1)
+        FDurationMs = std::max(FDurationMs, FStreamStart.msecsTo(ChunkEnd(FChunks.last())));
+    return FDurationMs;
+}
+
+void TPlayerSession::SeekBar(int position)
+{
+    if (!FOpened || FMode == TSessionMode::Live)
+        return;
+    FAdapter->Wake();
+    if (MillisecondBar())
+        FPlayer->SeekTime(qint64(position) * 1000);
+    else
+        FPlayer->SeekBytes(qint64(position) * kBarUnit, FAdapter->Size());
+}
+
+// Steps move by play time (40 ms a unit); past either end of the joined stream the time
+// search goes on in the neighbouring chunk.
+void TPlayerSession::StepPosition(int step)
+{
+    const qint64 target = PlayTimeMs() + qint64(step) * 40;
+    if (FMode == TSessionMode::Archive && (target > CurrentDurationMs() || target < 0)) {
+        const QDateTime wall = WallClock();
+        if (wall.isValid())
+            PlayAt(FChannel, wall.addMSecs(qint64(step) * 40));
+        return;
+    }
+    if (step == 1)
+        FPlayer->FrameStep();
+    else if (step == -1)
+        FPlayer->FrameBackStep();
+    else
+        SeekPlayTime(target);
+}
+
+void TPlayerSession::Step(int tag)
+{
+    if (FMode == TSessionMode::Live) {
+        // Back from live: the archive one minute behind.
+        if (tag < 0 && !FChannel.isEmpty())
+            PlayAt(FChannel, FNow().addMSecs(-60000));
+        return;
+    }
+    if (FLoading || !FOpened)
+        return;
+    StepPosition(tag);
+}
+
+void TPlayerSession::StartSeeking(int step)
+{
+    if (FMode == TSessionMode::Live) {
+        Step(step);
+        return;
+    }
+    FSeekStep = step;
+    FSeeking = true;
+}
+
+void TPlayerSession::StopSeeking() { FSeeking = false; }
+
+void TPlayerSession::SetSpeed(int index)
+{
+    index = std::clamp(index, -5, 7);
+    FSpeed = kSpeeds[index + 5];
+    FPlayer->SetSpeed(FSpeed);
+    // Two cores cannot keep audio up at 8x and above: play those speeds silent.
+    FPlayer->SetAudioEnabled(FSpeed < 8.0);
+    if (FSpeed == 1.0 && FPlayer->CurrentTimeUs() >= 0 && FMode != TSessionMode::Live) {
+        FAdapter->Wake();
+        FPlayer->SeekTime(FPlayer->CurrentTimeUs());
+    }
+    emit speedChanged(FSpeed);
+}
+
+void TPlayerSession::SetVolume(int percent)
+{
+    FVolume = std::clamp(percent, 0, 100);
+    FPlayer->SetVolume(int(std::lround(FVolume * 128.0 / 100.0)));
+    // Changing the volume un-mutes.
+    FMuted = false;
+    FPlayer->SetMute(false);
+    emit volumeChanged(FVolume, FMuted);
+}
+
+void TPlayerSession::SetMute(bool on)
+{
+    FMuted = on;
+    FPlayer->SetMute(on);
+    emit volumeChanged(FVolume, FMuted);
+}
+
+void TPlayerSession::TogglePause() { FPlayer->TogglePause(); }
+
+// ---- Marks ----------------------------------------------------------------------------
+
+bool TPlayerSession::SetMarkIn()
+{
+    if (!FOpened)
+        return false;
+    FSelStart = int(PlayTimeMs());
+    FMarkInByte = FAdapter->Position();
+    if (FMarkOutSet && FSelEnd < FSelStart) {
+        // A mark-in after the mark-out leaves no clip: the mark-out goes.
+        FMarkOutSet = false;
+        FSelEnd = int(FDurationMs);
+        FMarkOutByte = 0;
+    }
+    emit marksChanged();
+    return true;
+}
+
+bool TPlayerSession::SetMarkOut()
+{
+    if (!FOpened)
+        return false;
+    const int at = int(PlayTimeMs());
+    if (at < FSelStart) {
+        emit message(u"Mark Out is before Mark In: move after "_s + MSecToTimeStr(FSelStart)
+                     + u" or set Mark In again."_s);
+        return false;
+    }
+    FSelEnd = at;
+    FMarkOutSet = true;
+    FMarkOutByte = FAdapter->Position();
+    emit marksChanged();
+    return true;
+}
+
+void TPlayerSession::ClearMarkIn()
+{
+    FSelStart = 0;
+    FMarkInByte = 0;
+    emit marksChanged();
+}
+
+void TPlayerSession::ClearMarks()
+{
+    FSelStart = FSelEnd = 0;
+    FMarkOutSet = true; // cleared by hand: it no longer follows the chunk
+    FMarkInByte = FMarkOutByte = 0;
+    emit marksChanged();
+}
+
+void TPlayerSession::LogPlay(const QString &channel, const QString &action)
+{
+    FLog.Log(channel, action);
+}
