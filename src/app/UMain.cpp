@@ -380,7 +380,7 @@ void Tfmain::ConnectActions()
         if (QAction *a = sbPG->defaultAction())
             a->trigger();
     });
-    connect(medate, &QLineEdit::returnPressed, action(u"acRecord"_s), &QAction::trigger);
+    connect(medate, &TDateEntry::enterPressed, action(u"acRecord"_s), &QAction::trigger);
     connect(FilesPage, &TFilesPage::playRequested, this, [this](const QString &path) {
         if (FSession)
             FSession->PlayFile(files().CurrentTV(), path);
@@ -424,8 +424,8 @@ void Tfmain::ConnectSession()
     connect(s, &TPlayerSession::busyChanged, this, &Tfmain::SetBusy);
     connect(s, &TPlayerSession::archiveStartsLater, medate, &TDateEntry::SetMoment);
     connect(s, &TPlayerSession::ticked, this, [this, s] {
-        // "Rec" from live starts one minute behind, unless the operator is typing a moment.
-        if (s->Mode() == TSessionMode::Live && !medate->hasFocus())
+        // "Rec" from live starts one minute behind, unless the operator typed a moment.
+        if (s->Mode() == TSessionMode::Live && !medate->hasFocus() && !medate->isModified())
             medate->SetMoment(s->WallClock().addMSecs(-60000));
     });
     connect(s, &TPlayerSession::levels, this, [this](double left, double right) {
@@ -726,6 +726,7 @@ void Tfmain::acLiveExecute()
     if (!FSession || channel.isEmpty())
         return;
     CName = channel;
+    medate->setModified(false); // the entry follows live again
     if (FSession->PlayLive(channel))
         restore.dismiss();
 }

@@ -1,6 +1,7 @@
 #include "UPlayerSession.h"
 #include "Common.h"
 #include "DateFunc.h"
+#include "UArchive.h"
 #include "UArchiveLocator.h"
 #include "UChannelDirectory.h"
 #include "UChunkAdapter.h"
@@ -177,6 +178,7 @@ void TPlayerSession::ResetStream()
     FDurationMs = 0;
     FStreamStart = QDateTime();
     FChunks.clear();
+    FPictureChunk.clear();
     FTicks.clear();
     FBarMaximum = 0;
     FSignalLost = false;
@@ -290,25 +292,34 @@ void TPlayerSession::OnStateChanged(TPlayState state)
     }
 }
 
-// After the end of the joined stream: open the chunk that goes on at the picture's time,
-// once there is one that the stream does not hold or the last one has grown.
+// After the end of the joined stream: open what goes on after the picture's time once
+// there is something the stream does not hold: the next chunk of the run, a chunk of a
+// later run, or more of the last chunk.
 void TPlayerSession::FollowRun()
 {
-    if (FMode != TSessionMode::Archive || FPlayer->State() != TPlayState::End || FLoading) {
+    if (FMode != TSessionMode::Archive || FPlayer->State() != TPlayState::End || FLoading
+        || FChunks.isEmpty()) {
         FFollow->stop();
         return;
     }
-    const QDateTime wall = WallClock();
-    const TLocation location = FLocator.Locate(FChannel, wall, false);
-    if (!location.Found)
-        return;
-    const bool newChunk = !FChunks.contains(location.FileName);
-    const bool grown = location.FileName == FChunks.value(FChunks.size() - 1)
-        && QFileInfo(location.FileName).size() >= FLastChunkSizeAtEnd + kReopenGrowth;
-    if (!newChunk && !grown)
-        return;
+    const QString last = FChunks.last();
+    TLocation location;
+    location.Channel = FChannel;
+    location.FileName = NextChunkFileName(last, true);
+    QDateTime moment; // from the chunk's start
+    if (location.FileName.isEmpty()) {
+        const QDateTime wall = WallClock();
+        location = FLocator.Locate(FChannel, wall.addSecs(1), false);
+        if (!location.Found)
+            return;
+        if (FChunks.contains(location.FileName)) {
+            if (location.FileName != last || QFileInfo(last).size() < FLastChunkSizeAtEnd + kReopenGrowth)
+                return;
+            moment = wall;
+        }
+    }
     FFollow->stop();
-    PlayLocation(location, wall);
+    PlayLocation(location, moment);
 }
 
 void TPlayerSession::OnChunkAppended(const QString &next)
@@ -463,9 +474,8 @@ void TPlayerSession::Tick()
     }
     if (FOpened && FMode != TSessionMode::Live) {
         // A chunk that is still being written grows, and the marks follow it until set.
-        const qint64 duration = FPlayer->DurationUs() / 1000;
-        if (duration > FDurationMs) {
-            FDurationMs = duration;
+        const qint64 before = FDurationMs;
+        if (CurrentDurationMs() > before) {
             if (!FMarkOutSet) {
                 FSelEnd = int(FDurationMs);
                 emit marksChanged();
@@ -477,6 +487,13 @@ void TPlayerSession::Tick()
                 FBarMaximum = maximum;
                 emit barChanged();
             }
+        }
+    }
+    if (FOpened && FMode == TSessionMode::Archive) {
+        const QString chunk = PictureChunk();
+        if (chunk != FPictureChunk) {
+            FPictureChunk = chunk;
+            emit sourceChanged();
         }
     }
     if (!FLoading && FSeeking && FMode != TSessionMode::Live)
@@ -496,7 +513,7 @@ qint64 TPlayerSession::CurrentDurationMs()
     FDurationMs = std::max(FDurationMs, FPlayer->DurationUs() / 1000);
     // The engine learns of appended chunks late (not at all while paused); the chunks'
     // end times say how far the stream reaches.
-    if (FMode == TSessionMode::Archive && FStreamStart.isValid() && FChunks.size() > 1)
+    if (FMode == TSessionMode::Archive && FStreamStart.isValid() && !FChunks.isEmpty())
         FDurationMs = std::max(FDurationMs, FStreamStart.msecsTo(ChunkEnd(FChunks.last())));
     return FDurationMs;
 }

@@ -155,6 +155,7 @@ private:
     QString FChannel;
     QString FCurrentFile;
     QStringList FChunks;
+    QString FPictureChunk;
     mutable QHash<QString, QDateTime> FChunkEnds;
     bool FLoading = false;
     bool FOpened = false;

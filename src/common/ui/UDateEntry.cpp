@@ -29,6 +29,10 @@ void TDateEntry::SetMoment(const QDateTime &moment)
 
 void TDateEntry::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit enterPressed();
+        return;
+    }
     if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && event->modifiers() == Qt::NoModifier) {
         const int sel = cursorPosition() + 1;
         setText(ChangeTime(text(), sel, event->key() == Qt::Key_Up ? 1 : -1));

@@ -12,6 +12,11 @@ public:
     QDateTime Moment() const;
     void SetMoment(const QDateTime &moment);
 
+signals:
+    // Return or Enter, whether or not the text is a complete moment (a line edit with a
+    // mask says nothing about an incomplete one).
+    void enterPressed();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
