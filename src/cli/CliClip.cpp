@@ -1,12 +1,9 @@
 #include "CliClip.h"
 #include "CliOptions.h"
 
-#include "CliLocate.h"
+#include "CliArchive.h"
 #include "DateFunc.h"
-#include "UArchive.h"
-#include "UDbChannelDirectory.h"
 #include "UConverterQueue.h"
-#include "UDMCommon.h"
 #include "UFormatOptions.h"
 #include "UMediaInfo.h"
 
@@ -48,50 +45,6 @@ int UsageError(QTextStream &err, const QString &message)
 {
     err << "tessaly clip: " << message << "\n" << Usage;
     return ExitUsage;
-}
-
-QDateTime ParseMoment(const QString &text)
-{
-    const QString datePart = text.left(10);
-    const QTime time = QTime::fromString(text.mid(11, 8), u"HH:mm:ss"_s);
-    const QDate date = ShamsiMode() ? ShamsiStrToDate(datePart, u'/')
-                                    : QDate::fromString(datePart, u"yyyy/MM/dd"_s);
-    return QDateTime(date, time);
-}
-
-QString MomentText(const QDateTime &moment)
-{
-    return DateToDisplayStr(moment.date()) + u' ' + moment.time().toString(u"HH:mm:ss"_s);
-}
-
-struct TLocated {
-    bool Found = false;
-    QString FileName;
-    int SecondsToEnd = 0;
-};
-
-// The chunk covering a moment, found exactly as `tessaly locate` finds it.
-TLocated Locate(const QStringList &source, const QString &at, QTextStream &err)
-{
-    QString text;
-    QTextStream out(&text);
-    QString errText;
-    QTextStream quiet(&errText);
-    TLocated result;
-    const int status = RunLocateCommand(source + QStringList{u"--at"_s, at}, out, quiet);
-    out.flush();
-    quiet.flush();
-    if (status != 0) {
-        err << errText;
-        return result;
-    }
-    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
-    if (lines.size() < 2)
-        return result;
-    result.Found = true;
-    result.FileName = lines.at(0);
-    result.SecondsToEnd = lines.at(1).toInt();
-    return result;
 }
 
 } // namespace
@@ -142,49 +95,38 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         return ExitFailed;
     }
 
-    QStringList source;
-    if (!config.isEmpty())
-        source << u"--config"_s << config;
-    if (hasFolder)
-        source << u"--folder"_s << folder;
-    else
-        source << u"--channel"_s << channel;
-
-    // The first lookup also sets the configured calendar, in which the moments are typed.
-    const TLocated first = Locate(source, from, err);
-    if (!first.Found)
+    TCliArchive archive;
+    const TCliProblem opened = OpenCliArchive(archive, u"tessaly clip"_s, config, channel, folder);
+    if (!opened.Text.isEmpty()) {
+        if (opened.Usage)
+            return UsageError(err, opened.Text);
+        err << opened.Text << "\n";
         return ExitFailed;
-    const QDateTime start = ParseMoment(from);
-    const QDateTime end = ParseMoment(to);
-    if (!start.isValid() || !end.isValid())
+    }
+    QDateTime start, end;
+    try {
+        start = DisplayStrToDateTime(from);
+        end = DisplayStrToDateTime(to);
+    } catch (const EConvertError &) {
         return UsageError(err, u"the moments are not valid dates"_s);
+    }
     const qint64 duration = start.secsTo(end);
     if (duration <= 0)
         return UsageError(err, u"--to must be after --from"_s);
 
-    // The chunks that cover the range: the next chunk of the same run folder, and where a
-    // run or a day ends, the chunk that covers the moment reached. A chunk ends at its
-    // last-write time, so the run covers the range once a chunk ends at or after its end.
-    const TDMCommon clock;
-    const TFileEndTime chunkEnd = FileEndTimeOf(clock);
-    const double firstLength = FileDuration(first.FileName) / 1e6;
-    const double offset = qMax(0.0, firstLength - first.SecondsToEnd);
-    QStringList chunks{first.FileName};
-    QDateTime coveredTo = chunkEnd(first.FileName);
-    while (coveredTo.isValid() && coveredTo < end) {
-        QString next = NextChunkFileName(chunks.last(), false);
-        if (next.isEmpty()) {
-            const TLocated further = Locate(source, MomentText(coveredTo.addSecs(1)), err);
-            if (!further.Found || chunks.contains(further.FileName))
-                break;
-            next = further.FileName;
-        }
-        chunks.append(next);
-        coveredTo = chunkEnd(next);
+    // The chunks that cover the range, found as the viewer finds them.
+    const TChunkRange range = archive.Locator->ChunksBetween(archive.Channel, start, end);
+    if (!range.First.Found) {
+        QString message = range.First.Message.isEmpty() ? from + u"\r\nnot found!"_s : range.First.Message;
+        err << message.replace(u"\r\n"_s, u"\n"_s) << "\n";
+        return ExitFailed;
     }
-    if (!coveredTo.isValid() || coveredTo < end)
-        err << "tessaly clip: the archive ends at " << MomentText(coveredTo)
+    if (!range.Complete)
+        err << "tessaly clip: the archive ends at " << DateTimeToDisplayStr(range.CoveredTo)
             << ", before the end of the range; exporting what there is\n";
+    const double firstLength = FileDuration(range.First.FileName) / 1e6;
+    const double offset = qMax(0.0, firstLength - range.First.SecondsToEnd);
+    const QStringList &chunks = range.Chunks;
 
     TConverterParams params;
     for (const QString &chunk : std::as_const(chunks))

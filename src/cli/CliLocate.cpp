@@ -2,14 +2,9 @@
 #include "CliOptions.h"
 
 #include "DateFunc.h"
-#include "UArchive.h"
-#include "UDbChannelDirectory.h"
-#include "UConfig.h"
-#include "UDMCommon.h"
+#include "CliArchive.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlRecord>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -80,39 +75,18 @@ int RunLocateCommand(const QStringList &args, QTextStream &out, QTextStream &err
     if (!form.match(at).hasMatch())
         return UsageError(err, u"'%1' is not a date-time \"YYYY/MM/DD HH:NN:SS\""_s.arg(at));
 
-    TDMCommon dm;
-    QString recordTemplate = folder;
-    if (!config.isEmpty()) {
-        if (!QFileInfo(config).isFile())
-            return UsageError(err, u"cannot read '%1'"_s.arg(config));
-        TConfigFile ini;
-        ini.Open(config);
-        const TStartupSettings settings = TStartupSettings::Read(ini);
-        SetShamsiMode(settings.ShamsiMode);
-        if (!channel.isEmpty()) {
-            const TConnectionSettings connection = ConnectionSettingsFrom(settings);
-            try {
-                if (!dm.Init(connection))
-                    return Failed(err, u"tessaly locate: cannot connect to the database"_s);
-                QSqlQuery &q = dm.OpenQuery(dm.statements().ChannelByName(channel));
-                if (!q.isValid())
-                    return Failed(err, u"tessaly locate: no channel named '%1'"_s.arg(channel));
-                recordTemplate = q.value(q.record().indexOf(u"Record"_s)).toString();
-            } catch (const EDatabaseError &e) {
-                return Failed(err, u"tessaly locate: %1"_s.arg(QString::fromStdString(e.what())));
-            }
-        }
-    }
-
-    TDayFileList list(FileEndTimeOf(dm));
-    TFindResult result;
+    TCliArchive archive;
+    const TCliProblem problem2 = OpenCliArchive(archive, u"tessaly locate"_s, config, channel, folder);
+    if (!problem2.Text.isEmpty())
+        return problem2.Usage ? UsageError(err, problem2.Text) : Failed(err, problem2.Text);
+    TLocation location;
     try {
-        result = FindFileInTime(list, recordTemplate, at, 0, channel, true);
+        location = archive.Locator->Locate(archive.Channel, DisplayStrToDateTime(at), true);
     } catch (const EConvertError &e) {
         return Failed(err, u"tessaly locate: %1"_s.arg(QString::fromStdString(e.what())));
     }
-    if (!result.Found)
-        return Failed(err, result.Message);
-    out << result.FileName << "\n" << result.FileTime << "\n";
+    if (!location.Found)
+        return Failed(err, location.Message.isEmpty() ? at + u"\r\nnot found!"_s : location.Message);
+    out << location.FileName << "\n" << location.SecondsToEnd << "\n";
     return ExitOk;
 }
