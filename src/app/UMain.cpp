@@ -13,7 +13,6 @@
 #include "UDbChannelDirectory.h"
 #include "UFilesPage.h"
 #include "ULogin.h"
-#include "UMediaInfo.h"
 #include "UMediaInfoWindow.h"
 #include "UMessages.h"
 #include "UMyTrackBar.h"
@@ -21,10 +20,8 @@
 #include "UPlatform.h"
 #include "UPlayer.h"
 #include "URegistry.h"
-#include "UStyleMenu.h"
 #include "UTransportBar.h"
 #include "UVideoPanel.h"
-#include "UWindowPlacement.h"
 #include "VULevel.h"
 #include "VUMeter.h"
 #include "uSVDRStatus.h"
@@ -39,14 +36,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -239,101 +234,6 @@ void Tfmain::CreateSidePanel()
     pc->hide();
 }
 
-void Tfmain::CreateMainMenu()
-{
-    auto menu = [this](const QString &name) { return Named(new QMenu(this), name); };
-    pmMainMenue = menu(u"pmMainMenue"_s);
-    pmMainMenue->addAction(action(u"acAlwaysOnTop"_s));
-    pmMainMenue->addAction(action(u"acCopyLink2ClipBrd"_s));
-    pmMainMenue->addSeparator();
-    QMenu *extract = pmMainMenue->addMenu(u"Extract"_s);
-    extract->setObjectName(u"Extract1"_s);
-    for (const QString &name : {u"acExtractVideo"_s, u"acConvertMpeg2"_s, u"acConvertLibx264"_s,
-                                u"acConvertN264"_s, u"acConvertmp3"_s, u"acShowConverterForm"_s})
-        extract->addAction(action(name));
-    extract->addSeparator();
-    extract->addAction(action(u"acShowServerTimerStatus"_s));
-    QMenu *media = pmMainMenue->addMenu(u"Media"_s);
-    media->setObjectName(u"Media1"_s);
-    media->addAction(action(u"acShowFileInformation"_s));
-    media->addMenu(u"Video"_s)->setObjectName(u"Video1"_s);
-    media->addMenu(u"Audio"_s)->setObjectName(u"Audio1"_s);
-    media->addMenu(u"Subtitle"_s)->setObjectName(u"Subtitle1"_s);
-    pmMainMenue->addAction(action(u"acTakeSnapshot"_s));
-    pmMainMenue->addAction(action(u"acTakeSnapshotWithDefaultName"_s));
-    pmMainMenue->addSeparator();
-    pmMainMenue->addAction(action(u"acOpenFile"_s));
-    pmMainMenue->addAction(action(u"acOpenURL"_s));
-    pmMainMenue->addSeparator();
-    Extract1 = extract;
-    Style1 = pmMainMenue->addMenu(u"Style"_s);
-    Style1->setObjectName(u"Style1"_s);
-    pmMainMenue->addAction(action(u"acExitUser"_s));
-    pmMainMenue->addAction(action(u"acClose"_s));
-}
-
-void Tfmain::CreateMenus()
-{
-    CreateMainMenu();
-    auto menu = [this](const QString &name) { return Named(new QMenu(this), name); };
-    pmPG = menu(u"pmPG"_s);
-    pmPG->addAction(action(u"acLive"_s));
-    pmPG->addAction(action(u"acRecord"_s));
-    pmPG->addSeparator();
-    pmPG->addAction(action(u"acPlayPIP"_s));
-    pmPG->addAction(action(u"acStopPIP"_s));
-    pmPG->addSeparator();
-    FPageGroup = new QActionGroup(this);
-    FPageGroup->setExclusive(true);
-    for (const QString &name : {u"acShowFile"_s, u"acShowEPG"_s, u"acShowPPG"_s, u"acShowPersonsShot"_s}) {
-        action(name)->setActionGroup(FPageGroup);
-        pmPG->addAction(action(name));
-    }
-    // "Hide" is an item of its own that runs acHide (which has no caption).
-    QAction *hide = pmPG->addAction(u"Hide"_s);
-    hide->setObjectName(u"miHide"_s);
-    hide->setCheckable(true);
-    hide->setActionGroup(FPageGroup);
-    hide->setChecked(true);
-    connect(hide, &QAction::triggered, action(u"acHide"_s), &QAction::trigger);
-
-    pmEPG = menu(u"pmEPG"_s);
-    pmEPG->addAction(u"Filter"_s)->setObjectName(u"miEPGFilter"_s);
-    pmEPG->addAction(action(u"acRecordEPG"_s));
-    pmEPG->addAction(action(u"acEditEPG"_s));
-    pmEPG->addAction(action(u"acExport2Excel"_s));
-    pmEPG->addSeparator();
-    pmEPG->addAction(u"New EPG"_s)->setObjectName(u"miNewEPG"_s);
-
-    pmPPG = menu(u"pmPPG"_s);
-    pmPPG->addAction(u"Filter by title"_s)->setObjectName(u"miFilterByTitle"_s);
-    pmPPG->addAction(u"Filter by Partnership"_s)->setObjectName(u"miFilterByPartnership"_s);
-    pmPPG->addAction(action(u"acEditPPG"_s));
-
-    pmPersonShuts = menu(u"pmPersonShuts"_s);
-    pmPersonShuts->addAction(action(u"acAssignePerson"_s));
-
-    pmResizePVW = menu(u"pmResizePVW"_s);
-    QAction *resize = pmResizePVW->addAction(u"Resize/Move"_s);
-    resize->setObjectName(u"miResizeMove"_s);
-    resize->setCheckable(true);
-    pmResizePVW->addAction(action(u"acStopPIP"_s));
-
-    sbTools->setMenu(pmMainMenue);
-    sbPG->setMenu(pmPG);
-    SetMode(action(u"acLive"_s));
-    btnAbout->setDefaultAction(action(u"acAbout"_s));
-    btnAbout->setText(u"   ?   "_s);
-    auto popup = [](QWidget *w, QMenu *m) {
-        QObject::connect(w, &QWidget::customContextMenuRequested, m,
-                         [w, m](const QPoint &pos) { m->popup(w->mapToGlobal(pos)); });
-    };
-    popup(PGM1, pmMainMenue);
-    popup(PGM2, pmResizePVW);
-    popup(dbgEPG, pmEPG);
-    popup(dbgPPG, pmPPG);
-}
-
 void Tfmain::SetMode(QAction *modeAction)
 {
     sbPG->setDefaultAction(modeAction);
@@ -452,29 +352,6 @@ void Tfmain::ShowTitle()
         setWindowTitle(DateTimeToDisplayStr(FSession->StreamStart()));
     else
         setWindowTitle(FTitle);
-}
-
-void Tfmain::RestoreUserValues()
-{
-    TUserStore &store = FContext.Store;
-    FPcWidth = store.ReadInteger(u"pc.Width"_s, FPcWidth);
-    // Placement: the main window gets its position and state back, not its size.
-    RestoreWindowPlacement(store, this, u"fmain"_s, -1);
-    // The picture-in-picture panel, kept inside the window on the right and bottom.
-    const QRect pvw = PGM2->geometry();
-    const int h = store.ReadInteger(u"PVW.Height"_s, pvw.height());
-    const int w = store.ReadInteger(u"PVW.Width"_s, pvw.width());
-    const int l = std::min(width() - w, store.ReadInteger(u"PVW.Left"_s, pvw.left()));
-    const int t = std::min(height() - h, store.ReadInteger(u"PVW.Top"_s, pvw.top()));
-    PGM2->setGeometry(l, t, w, h);
-    FConvertDialog->SetSdExtractFileName(store.ReadString(u"fConvertDialog.SdExtract.FileName"_s, FConvertDialog->SdExtractFileName()));
-    FConvertDialog->SetDurationText(store.ReadString(u"fConvertDialog.meDuration.EditText"_s, u"001:00"_s));
-    FConvertDialog->SetMarginStartText(store.ReadString(u"fConvertDialog.meMarginStart.EditText"_s, u"00"_s));
-    FConvertDialog->SetMarginStopText(store.ReadString(u"fConvertDialog.meMarginStop.EditText"_s, u"00"_s));
-    SoundLevel->setValue(store.ReadInteger(u"fmain.SoundLevel.Position"_s, SoundLevel->value()));
-    action(u"acAlwaysOnTop"_s)->setChecked(store.ReadBool(u"AlwaysOnTop"_s, false));
-    cbMuteAudio->setChecked(store.ReadBool(u"cbMuteAudio"_s, false));
-    FContext.Styles.FillStyleMenu(Style1, this);
 }
 
 bool Tfmain::init()
@@ -651,24 +528,7 @@ void Tfmain::FormClose()
     FClosed = true;
     FIdleTimer->stop();
     FConfig.Free();
-    TUserStore &store = FContext.Store;
-    store.WriteInteger(u"pc.Width"_s, pc->isVisible() ? pc->width() : FPcWidth);
-    SaveWindowPlacement(store, this, u"fmain"_s);
-    const QRect pvw = PGM2->geometry();
-    store.WriteInteger(u"PVW.Width"_s, pvw.width());
-    store.WriteInteger(u"PVW.Height"_s, pvw.height());
-    store.WriteInteger(u"PVW.Top"_s, pvw.top());
-    store.WriteInteger(u"PVW.Left"_s, pvw.left());
-    store.WriteInteger(u"fmain.SoundLevel.Position"_s, SoundLevel->value());
-    store.WriteString(u"ActivePage"_s, pc->isVisible() && pc->currentWidget() ? pc->currentWidget()->objectName() : QString());
-    store.WriteString(u"DefaultTV"_s, cbTV->currentText());
-    store.WriteBool(u"cbMuteAudio"_s, cbMuteAudio->isChecked());
-    store.WriteBool(u"AlwaysOnTop"_s, action(u"acAlwaysOnTop"_s)->isChecked());
-    store.WriteString(u"fConvertDialog.SdExtract.FileName"_s, FConvertDialog->SdExtractFileName());
-    store.WriteString(u"fConvertDialog.meDuration.EditText"_s, FConvertDialog->DurationText());
-    store.WriteString(u"fConvertDialog.meMarginStart.EditText"_s, FConvertDialog->MarginStartText());
-    store.WriteString(u"fConvertDialog.meMarginStop.EditText"_s, FConvertDialog->MarginStopText());
-    store.Flush();
+    SaveUserValues();
     try {
         Log(QString(), u"LogOut"_s);
     } catch (const EDatabaseError &e) {
@@ -786,23 +646,8 @@ void Tfmain::acShowFileInformationExecute()
         return;
     if (!FMediaInfo)
         FMediaInfo = new TfMediaInfo(this);
-    // A live address may take seconds to answer: probe off the window's thread.
     const QString source = FSession->Mode() == TSessionMode::Archive ? FSession->PictureChunk() : FSession->CurrentFile();
-    QPointer<Tfmain> self(this);
-    QThread *probe = QThread::create([self, source] {
-        auto facts = std::make_shared<TMediaProbe>();
-        const bool ok = facts->Open(source, 5000);
-        QMetaObject::invokeMethod(qApp, [self, source, facts, ok] {
-            if (!self)
-                return;
-            if (ok)
-                self->FMediaInfo->DoActive(source, facts->Facts());
-            else
-                self->ShowMessage(facts->ErrorText());
-        }, Qt::QueuedConnection);
-    });
-    connect(probe, &QThread::finished, probe, &QObject::deleteLater);
-    probe->start();
+    FMediaInfo->ShowFor(source, [this](const QString &reason) { ShowMessage(reason); });
 }
 
 void Tfmain::ConvertVideo(int CopyMode, const QString &CurrentTV, const QString &CurrentMedia,

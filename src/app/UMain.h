@@ -152,6 +152,7 @@ private:
     void ApplyGridWidths();
     bool CreateSession();
     void RestoreUserValues();
+    void SaveUserValues();
     void cbTVChange();
     void acLiveExecute();
     void acRecordExecute();

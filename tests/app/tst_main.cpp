@@ -286,6 +286,28 @@ private slots:
         s.Main.close();
     }
 
+    // An error inside a command is shown, and the program goes on in the state it was in.
+    void aBadMomentIsShownAndChangesNothing()
+    {
+        TSession s(FConfig, {u"TessalyViewer"_s});
+        AnswerLogin(s.Login, 1, u"demo"_s, u"demo"_s);
+        QVERIFY(s.Main.init());
+        s.Main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.Main));
+        QVERIFY(s.Main.cbTV->SelectChannel(u"News 24"_s));
+        FMessages.clear();
+        s.Main.medate->setFocus();
+        s.Main.medate->setText(u"2026/12/12 10:00:0"_s); // one digit erased
+        QTest::keyClick(s.Main.medate, Qt::Key_Return);
+        QCOMPARE(FMessages.size(), 1);
+        QVERIFY2(FMessages.first().contains(u"is not a valid date and time"_s), qPrintable(FMessages.first()));
+        QVERIFY(s.Main.isVisible());
+        QVERIFY(s.Main.action(u"acLive"_s)->isChecked());
+        QCOMPARE(s.Main.sbPG->text(), u"Live"_s);
+        QCOMPARE(s.Main.session()->Mode(), TSessionMode::Live);
+        s.Main.close();
+    }
+
     void autoLoginPressesOkByItself()
     {
         {

@@ -1,5 +1,9 @@
 #include "UMediaInfoWindow.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QThread>
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableWidget>
@@ -91,4 +95,23 @@ bool TfMediaInfo::eventFilter(QObject *watched, QEvent *event)
         && FormKeyDown(static_cast<QKeyEvent *>(event)->key()))
         return true;
     return QDialog::eventFilter(watched, event);
+}
+
+void TfMediaInfo::ShowFor(const QString &source, std::function<void(const QString &)> failed)
+{
+    QPointer<TfMediaInfo> self(this);
+    QThread *probe = QThread::create([self, source, failed] {
+        auto facts = std::make_shared<TMediaProbe>();
+        const bool ok = facts->Open(source, 5000);
+        QMetaObject::invokeMethod(qApp, [self, source, facts, ok, failed] {
+            if (!self)
+                return;
+            if (ok)
+                self->DoActive(source, facts->Facts());
+            else if (failed)
+                failed(facts->ErrorText());
+        }, Qt::QueuedConnection);
+    });
+    connect(probe, &QThread::finished, probe, &QObject::deleteLater);
+    probe->start();
 }

@@ -5,6 +5,7 @@
 #include "UMediaInfo.h"
 
 #include <QDialog>
+#include <functional>
 
 class QTableWidget;
 
@@ -20,6 +21,10 @@ public:
     // false returned with the reason in errorText.
     bool DoActiveSource(const QString &MediaID, const QString &source,
                         QString *errorText = nullptr, int timeoutMs = 0);
+
+    // Probes source on a thread of its own (a live address may take seconds to answer),
+    // then shows its facts, or reports the reason it cannot be opened.
+    void ShowFor(const QString &source, std::function<void(const QString &)> failed);
 
     QTableWidget *vle;
 
