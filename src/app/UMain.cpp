@@ -390,13 +390,15 @@ bool Tfmain::init()
     FTitle = kApplicationTitle + u" Version "_s + GetFileVersion();
     setWindowTitle(FTitle);
     ApplyGridWidths();
-    // The media libraries: the player engine.
+    // The media libraries: the player engine. The bar shows the new session's volume, so
+    // the stored values are taken first; the volume before the mute, since changing the
+    // volume un-mutes.
+    const int volume = SoundLevel->value();
+    const bool muted = cbMuteAudio->isChecked();
     if (!CreateSession())
         return false;
     FConverter->Init(FConfig, this);
-    // The stored volume first: changing the volume un-mutes, the stored mute state wins.
-    const bool muted = cbMuteAudio->isChecked();
-    FSession->SetVolume(SoundLevel->value());
+    FSession->SetVolume(volume);
     FSession->SetMute(muted);
     FInitDone = true;
     acAlwaysOnTopExecute();

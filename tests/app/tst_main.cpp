@@ -19,6 +19,8 @@
 #include "UStyleMenu.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -305,6 +307,34 @@ private slots:
         QVERIFY(s.Main.action(u"acLive"_s)->isChecked());
         QCOMPARE(s.Main.sbPG->text(), u"Live"_s);
         QCOMPARE(s.Main.session()->Mode(), TSessionMode::Live);
+        s.Main.close();
+    }
+
+    void theStoredMuteAndCopyStayWithTheOperator()
+    {
+        {
+            TUserStore seed(u"TessalyViewer"_s, u"mute"_s);
+            seed.WriteBool(u"cbMuteAudio"_s, true);
+            seed.WriteInteger(u"fmain.SoundLevel.Position"_s, 40);
+            seed.Flush();
+        }
+        TSession s(FConfig, {u"TessalyViewer"_s, u"mute"_s});
+        AnswerLogin(s.Login, 1, u"demo"_s, u"demo"_s);
+        QVERIFY(s.Main.init());
+        QVERIFY(s.Main.cbMuteAudio->isChecked());
+        QVERIFY(s.Main.session()->Muted());
+        QCOMPARE(s.Main.session()->Volume(), 40);
+        // Ctrl+C in a field with a selection copies; the window's Copy link does not take it.
+        s.Main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.Main));
+        s.Main.action(u"acCopyLink2ClipBrd"_s)->setEnabled(true); // as if it were built
+        QSignalSpy copyLink(s.Main.action(u"acCopyLink2ClipBrd"_s), &QAction::triggered);
+        s.Main.medate->setFocus();
+        s.Main.medate->selectAll();
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(s.Main.medate, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(copyLink.count(), 0);
+        QCOMPARE(QGuiApplication::clipboard()->text(), s.Main.medate->text());
         s.Main.close();
     }
 
