@@ -65,9 +65,10 @@ CREATE TABLE T_PPG (
   KeyWords VARCHAR(2000)
 );
 
+-- Local time, like the server clock the viewer reads (CURRENT_TIMESTAMP would be UTC).
 CREATE TABLE T_Log (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  LogTime DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  LogTime DATETIME NOT NULL DEFAULT (datetime('now','localtime')),
   UserID INTEGER,
   Computer TEXT,
   CName TEXT,

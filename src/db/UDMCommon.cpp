@@ -13,6 +13,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 MSecsPerHour = 3600 * 1000;
+// Connect time-out of the login, in seconds.
+constexpr int LoginTimeoutSeconds = 10;
 // Iran Standard Time, UTC+03:30.
 constexpr qint64 IranStandardOffsetMs = 3 * MSecsPerHour + 30 * 60 * 1000;
 
@@ -107,28 +109,36 @@ void Bind(QSqlQuery &query, const TSqlStatement &statement)
         query.addBindValue(value);
 }
 
-[[noreturn]] void Raise(const QSqlQuery &query)
+[[noreturn]] void Raise(const QSqlError &error)
 {
-    QString text = query.lastError().text().trimmed();
+    QString text = error.text().trimmed();
     if (text.isEmpty())
         text = u"Database error"_s;
     throw EDatabaseError(text);
 }
 
-void Run(QSqlQuery &query, const TSqlStatement &statement)
+bool Run(QSqlQuery &query, const TSqlStatement &statement)
 {
-    bool ok;
-    if (statement.Binds.isEmpty()) {
-        ok = query.exec(statement.Sql);
-    } else {
-        ok = query.prepare(statement.Sql);
-        if (ok) {
-            Bind(query, statement);
-            ok = query.exec();
-        }
+    if (statement.Binds.isEmpty())
+        return query.exec(statement.Sql);
+    if (!query.prepare(statement.Sql))
+        return false;
+    Bind(query, statement);
+    return query.exec();
+}
+
+QString ConnectOptions(TDialect dialect, int timeoutSeconds)
+{
+    switch (dialect) {
+    case TDialect::SqlServer:
+        // Without a login time-out a peer that accepts and never answers hangs forever.
+        return u"SQL_ATTR_LOGIN_TIMEOUT=%1"_s.arg(timeoutSeconds);
+    case TDialect::MySql:
+        return u"MYSQL_OPT_CONNECT_TIMEOUT=%1"_s.arg(timeoutSeconds);
+    case TDialect::SQLite:
+        break;
     }
-    if (!ok)
-        Raise(query);
+    return u"QSQLITE_BUSY_TIMEOUT=5000"_s;
 }
 
 } // namespace
@@ -161,6 +171,8 @@ TDMCommon::~TDMCommon()
 
 void TDMCommon::CloseConnection()
 {
+    FConnected = false;
+    FLost = false;
     FUniqTemp = QSqlQuery();
     if (FUnic.isValid()) {
         FUnic.close();
@@ -223,8 +235,6 @@ bool TDMCommon::Init(const TConnectionSettings &settings)
         // Credentials travel only inside the escaped string: the driver would append
         // user name and password unescaped.
         FUnic.setDatabaseName(connection);
-        // Without a login time-out a peer that accepts and never answers hangs forever.
-        FUnic.setConnectOptions(u"SQL_ATTR_LOGIN_TIMEOUT=10"_s);
         break;
     }
     case TDialect::MySql:
@@ -235,7 +245,6 @@ bool TDMCommon::Init(const TConnectionSettings &settings)
         FUnic.setDatabaseName(dataBase);
         FUnic.setUserName(userName);
         FUnic.setPassword(password);
-        FUnic.setConnectOptions(u"MYSQL_OPT_CONNECT_TIMEOUT=10"_s);
         break;
     case TDialect::SQLite: {
         // Opening would create a missing file: an empty database is not a connection.
@@ -244,31 +253,60 @@ bool TDMCommon::Init(const TConnectionSettings &settings)
             return false;
         FUnic = QSqlDatabase::addDatabase(u"QSQLITE"_s, FConnectionName);
         FUnic.setDatabaseName(file.absoluteFilePath());
-        FUnic.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
         break;
     }
     }
+    FUnic.setConnectOptions(ConnectOptions(dialect, LoginTimeoutSeconds));
 
     if (!FUnic.open()) {
         CloseConnection();
         return false;
     }
     FUniqTemp = QSqlQuery(FUnic);
+    FConnected = true;
     CalibrateClock(settings.IranDST);
     FUniqTemp.finish();
     return true;
 }
 
-bool TDMCommon::connected() const
-{
-    return FUnic.isValid() && FUnic.isOpen();
-}
-
-void TDMCommon::RequireConnection() const
+void TDMCommon::RequireConnection()
 {
     // Never fall back to Qt's default connection, which may be someone else's.
     if (!FUnic.isValid())
         throw EDatabaseError(u"No database connection"_s);
+    if (FLost && !Reconnect())
+        throw EDatabaseError(u"The database connection is lost"_s);
+}
+
+bool TDMCommon::Reconnect()
+{
+    if (FLastReconnect.isValid() && !FLastReconnect.hasExpired(ReconnectIntervalMs))
+        return false;
+    FLastReconnect.start();
+    FUniqTemp = QSqlQuery();
+    FUnic.close();
+    FUnic.setConnectOptions(ConnectOptions(FStatements.dialect(), ReconnectTimeoutSeconds));
+    if (!FUnic.open())
+        return false;
+    FUniqTemp = QSqlQuery(FUnic);
+    FLost = false;
+    emit connectionRestored();
+    return true;
+}
+
+void TDMCommon::Execute(QSqlQuery &query, const TSqlStatement &statement)
+{
+    if (Run(query, statement))
+        return;
+    const QSqlError error = query.lastError();
+    // Drivers report a dead link under many codes; a round trip that touches no table
+    // tells it apart from an error of the statement itself.
+    if (!FLost && !QSqlQuery(FUnic).exec(FStatements.Ping().Sql)) {
+        FLost = true;
+        FLastReconnect.invalidate();
+        emit connectionLost();
+    }
+    Raise(error);
 }
 
 void TDMCommon::CalibrateClock(bool iranDST)
@@ -295,7 +333,7 @@ QSqlQuery &TDMCommon::OpenQuery(const TSqlStatement &statement)
 {
     RequireConnection();
     FUniqTemp.finish();
-    Run(FUniqTemp, statement);
+    Execute(FUniqTemp, statement);
     if (FUniqTemp.isSelect())
         FUniqTemp.next();
     return FUniqTemp;
@@ -303,17 +341,22 @@ QSqlQuery &TDMCommon::OpenQuery(const TSqlStatement &statement)
 
 void TDMCommon::ExecSql(const TSqlStatement &statement, QSqlDatabase *db)
 {
-    if (!db)
-        RequireConnection();
-    QSqlQuery query(db ? *db : FUnic);
-    Run(query, statement);
+    if (db) {
+        QSqlQuery query(*db);
+        if (!Run(query, statement))
+            Raise(query.lastError());
+        return;
+    }
+    RequireConnection();
+    QSqlQuery query(FUnic);
+    Execute(query, statement);
 }
 
 QSqlQuery TDMCommon::Query(const TSqlStatement &statement)
 {
     RequireConnection();
     QSqlQuery query(FUnic);
-    Run(query, statement);
+    Execute(query, statement);
     return query;
 }
 

@@ -2,6 +2,7 @@
 // The one database connection, the shared scratch query and the server clock.
 #include "UStatements.h"
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -46,9 +47,19 @@ struct TStartupSettings;
 // The connection settings of [Settings] in TConfig.ini.
 TConnectionSettings ConnectionSettingsFrom(const TStartupSettings &settings);
 
+// When a statement fails and even a bare round trip no longer reaches the server, the
+// connection counts as lost: connectionLost() is emitted once and the failing call still
+// raises. The next use reconnects (close, open with Init's settings); while the server
+// stays away, further uses raise at once between attempts.
 class TDMCommon : public QObject {
     Q_OBJECT
 public:
+    // At most one reconnect attempt this often: a dead server costs the UI one short
+    // connect now and then, never a loop.
+    static constexpr int ReconnectIntervalMs = 3000;
+    // Connect time-out of a reconnect, in seconds (the login waits longer).
+    static constexpr int ReconnectTimeoutSeconds = 2;
+
     explicit TDMCommon(QObject *parent = nullptr, const TClock *clock = nullptr);
     ~TDMCommon() override;
 
@@ -63,7 +74,10 @@ public:
     // reason is not reported). A failing clock query after connecting raises
     // EDatabaseError.
     bool Init(const TConnectionSettings &settings);
-    bool connected() const;
+    // Init made a connection; it stays true while the server is away for a while.
+    bool connected() const { return FConnected; }
+    // The connection was lost and has not come back yet.
+    bool lost() const { return FLost; }
     // Wall times, like every local date-time this module returns: read date() and time();
     // a reading the local zone skips comes with a fixed offset instead of local time.
     QDateTime Now_() const;
@@ -87,10 +101,18 @@ public:
     const TStatements &statements() const { return FStatements; }
     QSqlDatabase &unic() { return FUnic; }
 
+signals:
+    void connectionLost();
+    void connectionRestored();
+
 private:
     void CalibrateClock(bool iranDST);
     void CloseConnection();
-    void RequireConnection() const;
+    // Raises when there is no connection, or it is lost and cannot be made again now.
+    void RequireConnection();
+    bool Reconnect();
+    // Runs a statement on unic; on failure notes a lost connection, then raises.
+    void Execute(QSqlQuery &query, const TSqlStatement &statement);
 
     const TClock *FClock;
     std::unique_ptr<TClock> FOwnClock;
@@ -99,4 +121,7 @@ private:
     QSqlQuery FUniqTemp;
     TStatements FStatements{TDialect::SqlServer};
     qint64 FTimeDifferentMs = 0;
+    bool FConnected = false;
+    bool FLost = false;
+    QElapsedTimer FLastReconnect; // invalid: the next use may try at once
 };

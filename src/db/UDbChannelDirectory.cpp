@@ -35,6 +35,7 @@ TDbChannelDirectory::TDbChannelDirectory(TDMCommon &dm, int userId)
 void TDbChannelDirectory::Load(int userId)
 {
     FUserId = userId;
+    FRights.clear();
     QSqlQuery query = FDM.Query(FDM.statements().UserChannels(userId));
     QList<TChannel> rows;
     while (query.next())
@@ -53,5 +54,14 @@ bool TDbChannelDirectory::LoadByName(const QString &name)
 
 TChannelRights TDbChannelDirectory::Rights(int channelId)
 {
-    return LoadChannelRights(FDM, channelId, FUserId);
+    try {
+        const TChannelRights rights = LoadChannelRights(FDM, channelId, FUserId);
+        FRights.insert(channelId, rights);
+        return rights;
+    } catch (const EDatabaseError &) {
+        // The database's own signals tell the operator; playing goes on meanwhile.
+        if (!FDM.lost())
+            throw;
+    }
+    return FRights.value(channelId);
 }

@@ -5,6 +5,8 @@
 #include "UArchive.h"
 #include "UChannelDirectory.h"
 
+#include <QHash>
+
 class TDMCommon;
 
 // The end of a chunk as the database clock reads it (the summer-time rule of the site).
@@ -20,10 +22,13 @@ public:
     // false when there is none. Raises EDatabaseError.
     bool LoadByName(const QString &name);
     QList<TChannel> Channels() const override { return FChannels; }
+    // Read from the database each time; while the connection is lost, the rights last
+    // read for that channel (none when never read). Other database errors raise.
     TChannelRights Rights(int channelId) override;
 
 private:
     TDMCommon &FDM;
     int FUserId = 0;
     QList<TChannel> FChannels;
+    QHash<int, TChannelRights> FRights;
 };

@@ -59,6 +59,11 @@ TSqlStatement TStatements::ServerUtcNow() const
     return {};
 }
 
+TSqlStatement TStatements::Ping() const
+{
+    return Make(u"select 1"_s);
+}
+
 TSqlStatement TStatements::Login(int roleId, const QString &userName,
                                  const QString &password) const
 {
@@ -127,6 +132,21 @@ TSqlStatement TStatements::InsertLog(int userId, const QString &computer, const 
 {
     return Make(u"insert into T_Log(UserID,Computer,CName,Action) values(?,?,?,?)"_s,
                 {userId, computer, cname, action});
+}
+
+TSqlStatement TStatements::InsertLogAt(int userId, const QString &computer,
+                                       const QString &cname, const QString &action,
+                                       const QDateTime &logTime) const
+{
+    // Bound as text of the wall reading: a date-time value would be shifted by the
+    // driver's idea of the zone. Style 120 reads this text the same under every
+    // language setting of SQL Server.
+    const QString time = logTime.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    const QString value = FDialect == TDialect::SqlServer ? u"convert(datetime,?,120)"_s
+                                                          : u"?"_s;
+    return Make(u"insert into T_Log(LogTime,UserID,Computer,CName,Action) values("_s + value
+                    + u",?,?,?,?)"_s,
+                {time, userId, computer, cname, action});
 }
 
 TSqlStatement TStatements::Dictionary() const

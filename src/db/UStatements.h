@@ -2,6 +2,7 @@
 // Every statement the viewer sends, built in one place per dialect. Values from a user,
 // a file or a peer are always bound ("?" placeholders), never written into the text.
 #include "Common.h"
+#include <QDateTime>
 #include <QString>
 #include <QVariantList>
 
@@ -20,6 +21,8 @@ public:
     // Clock calibration: server local time, server UTC time.
     TSqlStatement ServerNow() const;
     TSqlStatement ServerUtcNow() const;
+    // The cheapest round trip to the server, touching no table.
+    TSqlStatement Ping() const;
 
     // Users
     TSqlStatement Login(int roleId, const QString &userName, const QString &password) const;
@@ -36,6 +39,10 @@ public:
     // T_Log
     TSqlStatement InsertLog(int userId, const QString &computer, const QString &cname,
                             const QString &action) const;
+    // A row that waited while the database was away, with the wall time it happened
+    // (whole seconds).
+    TSqlStatement InsertLogAt(int userId, const QString &computer, const QString &cname,
+                              const QString &action, const QDateTime &logTime) const;
     // T_Dictionary
     TSqlStatement Dictionary() const;
     // person / TrainingImages / LabeledFaces / FaceRecognitionHistory

@@ -69,6 +69,11 @@ void TestStatements::texts_data()
         u"select * from T_PPG where ID=? limit 1"_s);
     row("log", [](auto &s) { return s.InsertLog(1, u"c"_s, u"n"_s, u"a"_s); },
         u"insert into T_Log(UserID,Computer,CName,Action) values(?,?,?,?)"_s);
+    row("log with its own time",
+        [](auto &s) { return s.InsertLogAt(1, u"c"_s, u"n"_s, u"a"_s, QDateTime()); },
+        u"insert into T_Log(LogTime,UserID,Computer,CName,Action) values(convert(datetime,?,120),?,?,?,?)"_s,
+        u"insert into T_Log(LogTime,UserID,Computer,CName,Action) values(?,?,?,?,?)"_s,
+        u"insert into T_Log(LogTime,UserID,Computer,CName,Action) values(?,?,?,?,?)"_s);
     row("dictionary", [](auto &s) { return s.Dictionary(); }, u"Select * from T_Dictionary"_s);
     row("persons", [](auto &s) { return s.Persons(); }, u"select personId,personName from person"_s);
     row("persons like", [](auto &s) { return s.PersonsLike(u"x"_s); },
@@ -122,6 +127,14 @@ void TestStatements::valuesAreBound_data()
                            << QVariantList{1, hostile, hostile + u"pw"_s};
     QTest::newRow("log") << TBuild([=](auto &s) { return s.InsertLog(3, u"pc"_s, hostile, u"Live"_s); })
                          << QVariantList{3, u"pc"_s, hostile, u"Live"_s};
+    // The wall reading as written, whatever zone the value carries.
+    QTest::newRow("log with its own time")
+        << TBuild([=](auto &s) {
+               return s.InsertLogAt(3, u"pc"_s, hostile, u"Live"_s,
+                                    QDateTime(QDate(2026, 3, 21), QTime(0, 30, 5, 999),
+                                              Qt::OffsetFromUTC, 12600));
+           })
+        << QVariantList{u"2026-03-21 00:30:05"_s, 3, u"pc"_s, hostile, u"Live"_s};
     QTest::newRow("contains pattern keeps wildcards")
         << TBuild([](auto &s) { return s.PersonsLike(u"50%_[x]"_s); })
         << QVariantList{u"%50%_[x]%"_s};
