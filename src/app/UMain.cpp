@@ -3,6 +3,7 @@
 #include "DateFunc.h"
 #include "UAbout.h"
 #include "UActionTable.h"
+#include "UActionLog.h"
 #include "UArchiveLocator.h"
 #include "UChannelBox.h"
 #include "UConvertDialog.h"
@@ -364,6 +365,7 @@ bool Tfmain::init()
     // The login; no login, no session.
     if (!FContext.Login.DoLogin(1, 3))
         return false;
+    StartActionLog();
     Log(QString(), u"Login"_s);
     // Access levels from the row the login left in the scratch query.
     const TAccessLevels levels = ReadAccessLevels(FContext.DM);
@@ -442,9 +444,24 @@ void Tfmain::ActionListUpdate()
     enable(u"acExport2Excel"_s, action(u"acNewEPG"_s)->isEnabled() && action(u"acEditEPG"_s)->isEnabled() && epgPageShown);
 }
 
+// Rows the database cannot take wait in order (on disk too) and are written when it
+// answers again: playback goes on meanwhile, and the operator is told once.
+void Tfmain::StartActionLog()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty())
+        state = QDir::homePath() + u"/.local/state"_s;
+    FActionLog = std::make_unique<TActionLog>(FContext.DM, FContext.Login.UserID, ComputerName(),
+                                              state + u"/tessaly"_s);
+    // Told from inside a database call: shown once that call is over.
+    connect(FActionLog.get(), &TActionLog::rowsKept, this, &Tfmain::ShowMessage, Qt::QueuedConnection);
+    connect(FActionLog.get(), &TActionLog::rowsWritten, this, &Tfmain::ShowMessage, Qt::QueuedConnection);
+}
+
 void Tfmain::Log(const QString &CName, const QString &Action)
 {
-    WriteLog(FContext.DM, FContext.Login.UserID, ComputerName(), CName, Action);
+    if (FActionLog)
+        FActionLog->Write(CName, Action);
 }
 
 void Tfmain::LoadChannelRights()
@@ -531,12 +548,7 @@ void Tfmain::FormClose()
     FIdleTimer->stop();
     FConfig.Free();
     SaveUserValues();
-    try {
-        Log(QString(), u"LogOut"_s);
-    } catch (const EDatabaseError &e) {
-        // The session still ends; the operator learns that the row is missing.
-        TMessages::ShowError(this, QString::fromStdString(e.what()));
-    }
+    Log(QString(), u"LogOut"_s);
 }
 
 bool Tfmain::eventFilter(QObject *watched, QEvent *event)

@@ -24,6 +24,7 @@ class QTableView;
 class QTimer;
 class QToolButton;
 class QWidget;
+class TActionLog;
 class TArchiveLocator;
 class TChannelBox;
 class TDateEntry;
@@ -162,6 +163,7 @@ private:
     void ShowSidePage(QWidget *page);
     void ShowMessage(const QString &text);
     void SetBusy(bool busy);
+    void StartActionLog();
 
     TMainContext FContext;
     TConfigFile FConfig;
@@ -172,6 +174,7 @@ private:
     QActionGroup *FPageGroup = nullptr;
     QAction *FModeBefore = nullptr;
     std::unique_ptr<TDbChannelDirectory> FDirectory;
+    std::unique_ptr<TActionLog> FActionLog;
     std::unique_ptr<TArchiveLocator> FLocator;
     TfMediaInfo *FMediaInfo = nullptr;
     TConverterQueue *FQueue = nullptr;

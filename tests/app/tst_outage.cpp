@@ -1,0 +1,170 @@
+// The real main window on MariaDB while the server goes away: the archive keeps playing
+// (Rec, Live, Rec again), the operator is told once, and when the server is back every
+// log row of the session is in T_Log in the order it happened.
+#include "DateFunc.h"
+#include "TestDb.h"
+#include "TestFiles.h"
+#include "UAbout.h"
+#include "UApplication.h"
+#include "UChannelBox.h"
+#include "UDMCommon.h"
+#include "UDateEntry.h"
+#include "ULogin.h"
+#include "UMain.h"
+#include "UMessages.h"
+#include "UMpvPlayer.h"
+#include "URegistry.h"
+#include "UStyleMenu.h"
+
+#include <QAction>
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+bool Fixture(const QString &command, QString *error)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(u"sh"_s, {qEnvironmentVariable("TESSALY_MARIADB_SCRIPT"), command,
+                            qEnvironmentVariable("TESSALY_MARIADB_DIR")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        *error = u"mariadb.sh %1: %2"_s.arg(command, QString::fromLocal8Bit(process.readAll()));
+        return false;
+    }
+    return true;
+}
+
+bool MakeChunks(const QString &folder, int seconds)
+{
+    QProcess ffmpeg;
+    ffmpeg.setWorkingDirectory(folder);
+    ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=25"_s,
+                                u"-t"_s, QString::number(seconds), u"-c:v"_s, u"mpeg2video"_s, u"-g"_s, u"12"_s,
+                                u"-f"_s, u"segment"_s, u"-segment_time"_s, u"3"_s, u"-segment_format"_s,
+                                u"mpegts"_s, u"-segment_start_number"_s, u"1"_s, u"%05d.mpg"_s});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
+} // namespace
+
+class TestOutage : public QObject {
+    Q_OBJECT
+private:
+    std::optional<TestDb::TMariaDbServer> FServer;
+    QString FDataBase;
+    QString FRoot;
+    bool FPaused = false;
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        FServer = TestDb::MariaDbServer(&error);
+        QVERIFY2(FServer, qPrintable(error));
+        FDataBase = u"tessaly_window_%1"_s.arg(QCoreApplication::applicationPid());
+        QVERIFY2(TestDb::CreateMariaDbDatabase(*FServer, FDataBase, true, &error), qPrintable(error));
+        FRoot = qEnvironmentVariable("TESSALY_TEST_TMP", QDir::tempPath() + u"/tst_outage"_s);
+        QDir(FRoot).removeRecursively();
+        qputenv("XDG_CONFIG_HOME", (FRoot + u"/config"_s).toUtf8());
+        qputenv("XDG_STATE_HOME", (FRoot + u"/state"_s).toUtf8());
+        // Today's archive of "News 24": one run of three 3-second chunks ending at 10:00:09.
+        const QString run = FRoot + u"/news24/"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u"/run"_s;
+        QVERIFY(QDir().mkpath(run));
+        QVERIFY(MakeChunks(run, 9));
+        const QDateTime start(QDate::currentDate(), QTime(10, 0, 0));
+        for (int k = 1; k <= 3; ++k)
+            QVERIFY(SetLastWrite(run + u"/%1.mpg"_s.arg(k, 5, 10, QChar(u'0')), start.addSecs(3 * k)));
+        QVERIFY(SetLastWrite(run, start.addSecs(9)));
+        TDMCommon dm;
+        QVERIFY(dm.Init(TestDb::MariaDbSettings(*FServer, FDataBase)));
+        QSqlQuery q(dm.unic());
+        q.prepare(u"update channels set Record=?, Url=? where Name=?"_s);
+        q.addBindValue(FRoot + u"/news24/#Date"_s);
+        q.addBindValue(u"http://127.0.0.1:9/live"_s); // nobody answers: live shows "No signal"
+        q.addBindValue(u"News 24"_s);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+
+    void cleanupTestCase()
+    {
+        QString error;
+        if (FPaused)
+            Fixture(u"resume"_s, &error);
+        if (FServer)
+            TestDb::DropMariaDbDatabase(*FServer, FDataBase);
+    }
+
+    void playbackGoesOnAndNoLogRowIsLost()
+    {
+        QStringList messages;
+        TMessages::SetHandler([&](TMessages::TKind, const QString &text) { messages << text; });
+        const QString config = FRoot + u"/TConfig.ini"_s;
+        {
+            QFile ini(config);
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(u"[Settings]\nProvider Name=MySQL\nDBServer=%1\nPort=%2\nDBName=%3\nUserName=%4\nPassword=%5\nSnapshotPath=%6\n"_s
+                          .arg(FServer->Host).arg(FServer->Port).arg(FDataBase, FServer->User, FServer->Password, FRoot + u"/snaps"_s)
+                          .toUtf8());
+        }
+        TUserStore store(u"TessalyViewer"_s, QString());
+        TDMCommon dm;
+        TFAbout about;
+        TStyleManager styles(store, QString(), QString());
+        TfmLogin login(dm, store, {u"TessalyViewer"_s, u"demo"_s, u"demo"_s});
+        Tfmain main(TMainContext{store, dm, login, about, styles, config, [] {
+            TMpvPlayer::TOptions options;
+            options.AudioOutput = u"null"_s;
+            return std::unique_ptr<TPlayer>(std::make_unique<TMpvPlayer>(options));
+        }});
+        QTimer::singleShot(200, &login, [&login] { login.btnOk->click(); });
+        QVERIFY(main.init());
+        QVERIFY(main.cbTV->SelectChannel(u"News 24"_s));
+        const QString day = DateToDisplayStr(QDate::currentDate());
+
+        QString error;
+        QVERIFY2(Fixture(u"pause"_s, &error), qPrintable(error));
+        FPaused = true;
+        main.medate->setText(day + u" 10:00:02"_s);
+        main.action(u"acRecord"_s)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(main.session()->PlayTimeMs() > 1500, 10000);
+        QCOMPARE(main.session()->Mode(), TSessionMode::Archive);
+        main.action(u"acLive"_s)->trigger();
+        QCOMPARE(main.session()->Mode(), TSessionMode::Live);
+        main.medate->setText(day + u" 10:00:05"_s);
+        main.action(u"acRecord"_s)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(main.session()->PlayTimeMs() > 1000, 10000);
+        QCOMPARE(main.session()->Mode(), TSessionMode::Archive);
+        QTRY_COMPARE(messages.size(), 1); // told once
+        QVERIFY2(messages.first().startsWith(u"The database connection was lost."_s), qPrintable(messages.first()));
+
+        QVERIFY2(Fixture(u"resume"_s, &error), qPrintable(error));
+        FPaused = false;
+        main.close(); // the LogOut row goes after the kept ones
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 20000);
+
+        TDMCommon check;
+        QVERIFY(check.Init(TestDb::MariaDbSettings(*FServer, FDataBase)));
+        QSqlQuery rows = check.Query({u"select CName, Action from T_Log order by ID"_s, {}});
+        QStringList got;
+        while (rows.next())
+            got << rows.value(0).toString() + u'|' + rows.value(1).toString();
+        const QString gregorian = QDate::currentDate().toString(u"yyyy/MM/dd"_s);
+        QCOMPARE(got, (QStringList{u"|Login"_s, u"News 24|"_s + gregorian + u" 10:00:03"_s, u"News 24|Live"_s,
+                                   u"News 24|"_s + gregorian + u" 10:00:06"_s, u"|LogOut"_s}));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    TestOutage test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_outage.moc"
