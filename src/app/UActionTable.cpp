@@ -1,5 +1,9 @@
 #include "UActionTable.h"
 
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
 namespace {
 // The extract and convert actions share one handler and tell their format by the tag;
 // the stepping actions share one handler and step by the tag (in frames).
@@ -59,4 +63,16 @@ constexpr TActionDef kActions[] = {
 std::span<const TActionDef> MainActionTable()
 {
     return kActions;
+}
+
+bool IsActionBuilt(const QString &name)
+{
+    static const QStringList built = {
+        u"acAbout"_s, u"acAlwaysOnTop"_s, u"acClose"_s, u"acExitUser"_s, u"acLive"_s, u"acRecord"_s,
+        u"acShowFile"_s, u"acHide"_s, u"acShowFileInformation"_s, u"acPlayPause"_s, u"acMarkIn"_s,
+        u"acMarkOut"_s, u"ac1Framebackward"_s, u"ac1secBackward"_s, u"ac10SecondBackward"_s,
+        u"ac1FrameForward"_s, u"ac1secForward"_s, u"ac10SecForward"_s, u"acChangeSpeeddown"_s,
+        u"acChangeSpeedUp"_s, u"acExtractVideo"_s, u"acConvertMpeg2"_s, u"acConvertLibx264"_s,
+        u"acConvertN264"_s, u"acConvertmp3"_s, u"acShowConverterForm"_s, u"acShowServerTimerStatus"_s};
+    return built.contains(name);
 }

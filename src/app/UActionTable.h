@@ -14,3 +14,6 @@ struct TActionDef {
 };
 
 std::span<const TActionDef> MainActionTable();
+
+// The commands that work today; the window disables every other one and says so.
+bool IsActionBuilt(const QString &name);

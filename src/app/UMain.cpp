@@ -53,14 +53,6 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kApplicationTitle = u"Varnholt Viewer"_s;
 
-// The commands that work today; every other one is disabled and says so.
-const QStringList kBuiltActions = {
-    u"acAbout"_s, u"acAlwaysOnTop"_s, u"acClose"_s, u"acExitUser"_s, u"acLive"_s, u"acRecord"_s,
-    u"acShowFile"_s, u"acHide"_s, u"acShowFileInformation"_s, u"acPlayPause"_s, u"acMarkIn"_s,
-    u"acMarkOut"_s, u"ac1Framebackward"_s, u"ac1secBackward"_s, u"ac10SecondBackward"_s,
-    u"ac1FrameForward"_s, u"ac1secForward"_s, u"ac10SecForward"_s, u"acChangeSpeeddown"_s,
-    u"acChangeSpeedUp"_s, u"acExtractVideo"_s, u"acConvertMpeg2"_s, u"acConvertLibx264"_s,
-    u"acConvertN264"_s, u"acConvertmp3"_s, u"acShowConverterForm"_s, u"acShowServerTimerStatus"_s};
 const QString kNotAvailable = u"Not available yet"_s;
 } // namespace
 
@@ -270,7 +262,7 @@ void Tfmain::ConnectActions()
     connect(action(u"acChangeSpeeddown"_s), &QAction::triggered, FBar, &TTransportBar::SpeedDown);
     // Commands of parts still to come do not pretend to work.
     for (QAction *a : std::as_const(FActionList)) {
-        if (!kBuiltActions.contains(a->objectName())) {
+        if (!IsActionBuilt(a->objectName())) {
             a->setEnabled(false);
             a->setToolTip(kNotAvailable);
             a->setStatusTip(kNotAvailable);
@@ -423,7 +415,7 @@ void Tfmain::ActionListUpdate()
 {
     auto enable = [this](const QString &name, bool on) {
         QAction *a = action(name);
-        a->setEnabled(on && kBuiltActions.contains(name));
+        a->setEnabled(on && IsActionBuilt(name));
     };
     enable(u"acNewEPG"_s, EPGAccessLevel == 2);
     enable(u"acEditEPG"_s, EPGAccessLevel == 2);
