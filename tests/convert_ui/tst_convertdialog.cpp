@@ -1,6 +1,7 @@
 // The Extract dialog without its modal show: rights, the filled fields and proposed
-// names, and what OK queues on a real converter queue.
+// names, what OK queues on a real converter queue, and texts shown whole in every look.
 #include "DateFunc.h"
+#include "TestLooks.h"
 #include "UConvertDialog.h"
 #include "UConverterQueue.h"
 #include "UFormatOptions.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -227,6 +229,44 @@ private slots:
         QCOMPARE(Dialog().Accept(), nullptr);
         QCOMPARE(FMessages.size(), 1);
         QVERIFY(FQueue->Jobs().isEmpty());
+    }
+
+    void textsShowWholeInEveryLook_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        for (const auto &look : Looks())
+            QTest::newRow(qPrintable(look.first)) << look.second;
+    }
+
+    void textsShowWholeInEveryLook()
+    {
+        QFETCH(QString, sheet);
+        ApplyLook(sheet);
+        auto cleanupLook = qScopeGuard([] { ApplyLook(QString()); });
+        FDialog = std::make_unique<TfConvertDialog>(*FStore, *FQueue);
+        QVERIFY(Dialog().Prepare(3, u"News"_s, u"/a/1.mpg|"_s, QDateTime::currentDateTime(), 0, 10,
+                                 true, false, true));
+        Dialog().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Dialog()));
+        SaveShot(&Dialog());
+
+        // Each size shows whole: one more letter after it still changes the picture.
+        QComboBox *size = Dialog().cbSize;
+        for (int i = 0; i < size->count(); ++i) {
+            const QString text = size->itemText(i);
+            size->setCurrentIndex(i);
+            const QImage shown = size->grab().toImage();
+            size->setItemText(i, text + u'W');
+            const QImage longer = size->grab().toImage();
+            size->setItemText(i, text);
+            QVERIFY2(shown != longer, qPrintable(text));
+        }
+        // The captions and check boxes get the room their texts ask for.
+        for (QWidget *w : Dialog().tsLocal->findChildren<QWidget *>()) {
+            const bool caption = qobject_cast<QLabel *>(w) && w->objectName().isEmpty();
+            if ((caption || qobject_cast<QCheckBox *>(w)) && w->isVisible())
+                QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->property("text").toString()));
+        }
     }
 
     void storedValues()
