@@ -386,6 +386,7 @@ bool TfConvertDialog::Prepare(int CopyMode, const QString &CurrentTV, const QStr
     else if (serverVisible)
         PageControl1->setCurrentWidget(tsServer);
     cbHiRes->setVisible(AllowHiResRecord);
+    FHiResAllowed = AllowHiResRecord;
 
     setWindowTitle(u"Extract "_s + CurrentTV);
 
@@ -447,8 +448,9 @@ TConverterJob *TfConvertDialog::Accept()
     }
 
     QString media = FCurrentMedia;
-    // The high-resolution copy of a chunk is the same path with ".mp4".
-    if (cbHiRes->isChecked())
+    // The high-resolution copy of a chunk is the same path with ".mp4". The box keeps its
+    // tick from an earlier use even while it is hidden from an operator without the right.
+    if (FHiResAllowed && cbHiRes->isChecked())
         media.replace(u".mpg"_s, u".mp4"_s);
 
     params.InputFileName = media;
