@@ -1,7 +1,8 @@
 #!/bin/bash
 # Sets up everything (Debian packages included), builds, makes the demo archive and
 # database, starts the recorder simulator and then the viewer on it. Without a display
-# it runs on a virtual one and saves a screenshot.
+# it runs on a virtual one, logs in (as the demo user unless a user and password are
+# given), plays the user's channel live and saves a screenshot of the playing window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -45,6 +46,13 @@ status=0
 if [ -n "${DISPLAY:-}" ]; then
   build/bin/TessalyViewer "$@" || status=$?
 else
+  # Nobody can type on the virtual display: log in as the demo user from the command line
+  # and let the login dialog accept by itself; the viewer then plays its default channel
+  # live. The viewer keeps these choices in a store of the demo's own.
+  [ $# -gt 0 ] || set -- demo demo
+  export XDG_CONFIG_HOME="$RUN/config"
+  python3 scripts/lib/seed_store.py --db "$RUN/demo.db" --user "$1" \
+    "$XDG_CONFIG_HOME/Quarvik/TessalyViewer$1.ini"
   echo "No DISPLAY: starting the viewer on a virtual display (screenshot: demo/run/screenshot.png)."
   xvfb-run -a -s "-screen 0 1280x800x24" bash scripts/run-headless.sh "$RUN/screenshot.png" "$@" \
     || status=$?

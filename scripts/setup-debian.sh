@@ -5,7 +5,7 @@ PKGS="build-essential cmake ninja-build ccache pkg-config
  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-odbc
  libgl1-mesa-dev libxkbcommon-dev
  tdsodbc unixodbc mariadb-server mariadb-client sqlite3 vdr vdr-plugin-xineliboutput
- xvfb xauth x11-apps imagemagick fonts-dejavu-core
+ xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core
  libmpv-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg python3"
 missing=""
 for p in $PKGS; do

@@ -144,7 +144,10 @@ void TMyTrackBar::paintEvent(QPaintEvent *)
         }
     }
 
+    // A style sheet paints the widget's background on every slider call: kept to the
+    // knob's rectangle, the second call cannot wipe out the groove, ticks and selection.
     QStyleOptionSlider handle = opt;
     handle.subControls = QStyle::SC_SliderHandle;
+    p.setClipRect(style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this));
     p.drawComplexControl(QStyle::CC_Slider, handle);
 }

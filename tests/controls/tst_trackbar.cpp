@@ -1,10 +1,16 @@
 // The track bar: mouse events as the position bar's owner uses them, ticks placed by
-// value and the selection range painted on the groove.
+// value, the selection range painted on the groove, and a groove and a knob in every look.
+#include "TestLooks.h"
 #include "UMyTrackBar.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -16,6 +22,12 @@ void SendMouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button
     QApplication::sendEvent(w, &event);
 }
 
+// Whether two colours differ enough to be told apart on screen.
+bool Distinct(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) >= 40;
+}
+
 } // namespace
 
 class TestTrackBar : public QObject {
@@ -25,6 +37,9 @@ private slots:
     void mouseEventsAndTracking();
     void enterAndLeave();
     void ticksAndSelectionArePainted();
+    void grooveAndKnobInEveryLook_data();
+    void grooveAndKnobInEveryLook();
+    void cleanup() { ApplyLook(QString()); }
 };
 
 void TestTrackBar::mouseEventsAndTracking()
@@ -142,6 +157,82 @@ void TestTrackBar::ticksAndSelectionArePainted()
     QVERIFY(!columnHas(selected, 350));
     tbPosition.SetShowSelRange(false);
     QCOMPARE(tbPosition.grab().toImage(), plain);
+}
+
+void TestTrackBar::grooveAndKnobInEveryLook_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("ticks");
+    // The main window's three bars as it sets them up, each in every look.
+    struct Bar {
+        const char *Name;
+        int Minimum, Maximum, Value, Height;
+        QSlider::TickPosition Ticks;
+    };
+    const Bar bars[] = {
+        {"tbPosition", 0, 1000, 5, 32, QSlider::TicksAbove},
+        {"tbspeed", -5, 7, 0, 0, QSlider::NoTicks},
+        {"SoundLevel", 0, 100, 100, 0, QSlider::NoTicks},
+    };
+    const auto looks = Looks();
+    QCOMPARE_GE(looks.size(), 4);
+    for (const auto &look : looks)
+        for (const Bar &bar : bars)
+            QTest::addRow("%s, %s", qPrintable(look.first), bar.Name)
+                << look.second << bar.Minimum << bar.Maximum << bar.Value << bar.Height
+                << int(bar.Ticks);
+}
+
+void TestTrackBar::grooveAndKnobInEveryLook()
+{
+    QFETCH(QString, sheet);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+    QFETCH(int, height);
+    QFETCH(int, ticks);
+    ApplyLook(sheet);
+    // The main window's panel styles its video panels by a sheet of its own, which puts
+    // every bar on it under a style sheet even in the built-in look.
+    QWidget parent;
+    parent.setStyleSheet(u"#PGM1, #PGM2 { background-color: black; }"_s);
+    TMyTrackBar bar(Qt::Horizontal, &parent);
+    bar.setRange(minimum, maximum);
+    bar.setValue(value);
+    bar.setTickPosition(QSlider::TickPosition(ticks));
+    bar.ensurePolished();
+    bar.resize(300, height > 0 ? height : bar.sizeHint().height());
+    SaveShot(&bar);
+    const QImage image = bar.grab().toImage();
+
+    QStyleOptionSlider opt;
+    opt.initFrom(&bar);
+    opt.orientation = Qt::Horizontal;
+    const int handle = bar.style()->pixelMetric(QStyle::PM_SliderLength, &opt, &bar);
+    const int knob = QStyle::sliderPositionFromValue(minimum, maximum, value, bar.width() - handle)
+                     + handle / 2;
+    const QRgb background = image.pixel(0, 0);
+    auto marked = [&](int x, int y) { return Distinct(image.pixel(x, y), background); };
+
+    // A groove: one row marked all along the bar away from the knob.
+    QList<int> columns;
+    for (int x = handle / 2 + 2; x < image.width() - handle / 2 - 2; x += 7)
+        if (qAbs(x - knob) > handle)
+            columns.append(x);
+    QVERIFY(columns.size() > 20);
+    bool groove = false;
+    for (int y = 0; y < image.height() && !groove; ++y)
+        groove = std::all_of(columns.cbegin(), columns.cend(), [&](int x) { return marked(x, y); });
+    QVERIFY2(groove, "no groove");
+    // A knob where the value sits: it changes the groove's column well beyond its edges.
+    int knobRows = 0;
+    for (int y = 0; y < image.height(); ++y)
+        knobRows += Distinct(image.pixel(knob, y), image.pixel(columns.constFirst(), y));
+    QVERIFY2(knobRows >= 6, "no knob");
 }
 
 QTEST_MAIN(TestTrackBar)

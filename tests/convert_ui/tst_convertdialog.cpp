@@ -1,6 +1,7 @@
 // The Extract dialog without its modal show: rights, the filled fields and proposed
-// names, and what OK queues on a real converter queue.
+// names, what OK queues on a real converter queue, and texts shown whole in every look.
 #include "DateFunc.h"
+#include "TestLooks.h"
 #include "UConvertDialog.h"
 #include "UConverterQueue.h"
 #include "UFormatOptions.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -181,23 +183,29 @@ private slots:
     void queuedJob_data()
     {
         QTest::addColumn<bool>("shamsi");
-        QTest::addColumn<bool>("hiRes");
-        QTest::newRow("gregorian") << false << false;
-        QTest::newRow("solar hijri, high res") << true << true;
+        QTest::addColumn<bool>("hiRes");      // ticked in an earlier use
+        QTest::addColumn<bool>("hiResRight"); // of this use's operator
+        QTest::newRow("gregorian") << false << false << true;
+        QTest::newRow("solar hijri, high res") << true << true << true;
+        QTest::newRow("high res left ticked, no right") << false << true << false;
     }
 
     void queuedJob()
     {
         QFETCH(bool, shamsi);
         QFETCH(bool, hiRes);
+        QFETCH(bool, hiResRight);
         SetShamsiMode(shamsi);
         Dialog().SetSdExtractFileName(FDir.filePath(u"out/last.ts"_s));
         const QString media = u"/arc/a.mpg/1.mpg|/arc/2.mpg|"_s;
         const QDateTime when(QDate(2024, 3, 20), QTime(23, 59, 58));
-        QVERIFY(Dialog().Prepare(3, u"News"_s, media, when, 754, 300, true, false, true));
+        // The dialog keeps its boxes from one use to the next.
+        QVERIFY(Dialog().Prepare(0, u"News"_s, media, when, 0, 60, true, false, true));
+        Dialog().cbHiRes->setChecked(hiRes);
+        QVERIFY(Dialog().Prepare(3, u"News"_s, media, when, 754, 300, true, false, hiResRight));
+        QCOMPARE(Dialog().cbHiRes->isVisibleTo(&Dialog()), hiResRight);
         if (shamsi)
             QCOMPARE(Dialog().mestarttime->text(), u"1403/01/01 23:59:58"_s);
-        Dialog().cbHiRes->setChecked(hiRes);
         Dialog().eBitrate->setText(u"1500"_s);
         Dialog().cbSize->setCurrentIndex(1);
         Dialog().cbmapping0->setChecked(true);
@@ -208,7 +216,8 @@ private slots:
         QVERIFY(job);
         QCOMPARE(FQueue->Jobs(), QList<TConverterJob *>{job});
         const TConverterParams &p = job->Params();
-        QCOMPARE(p.InputFileName, hiRes ? u"/arc/a.mp4/1.mp4|/arc/2.mp4|"_s : media);
+        // A hidden "High Res" never changes the job.
+        QCOMPARE(p.InputFileName, hiRes && hiResRight ? u"/arc/a.mp4/1.mp4|/arc/2.mp4|"_s : media);
         QCOMPARE(p.OutPutFileName, FDir.filePath(u"out/News_012-34_005-00.mp4"_s));
         QCOMPARE(p.Format, u"-vcodec libx264 -acodec mp3  -vf scale=w=iw/2:h=ih/2  -b:v 1500k -map 0:0  -map 0:2 "_s);
         QCOMPARE(p.When, when);
@@ -227,6 +236,44 @@ private slots:
         QCOMPARE(Dialog().Accept(), nullptr);
         QCOMPARE(FMessages.size(), 1);
         QVERIFY(FQueue->Jobs().isEmpty());
+    }
+
+    void textsShowWholeInEveryLook_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        for (const auto &look : Looks())
+            QTest::newRow(qPrintable(look.first)) << look.second;
+    }
+
+    void textsShowWholeInEveryLook()
+    {
+        QFETCH(QString, sheet);
+        ApplyLook(sheet);
+        auto cleanupLook = qScopeGuard([] { ApplyLook(QString()); });
+        FDialog = std::make_unique<TfConvertDialog>(*FStore, *FQueue);
+        QVERIFY(Dialog().Prepare(3, u"News"_s, u"/a/1.mpg|"_s, QDateTime::currentDateTime(), 0, 10,
+                                 true, false, true));
+        Dialog().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Dialog()));
+        SaveShot(&Dialog());
+
+        // Each size shows whole: one more letter after it still changes the picture.
+        QComboBox *size = Dialog().cbSize;
+        for (int i = 0; i < size->count(); ++i) {
+            const QString text = size->itemText(i);
+            size->setCurrentIndex(i);
+            const QImage shown = size->grab().toImage();
+            size->setItemText(i, text + u'W');
+            const QImage longer = size->grab().toImage();
+            size->setItemText(i, text);
+            QVERIFY2(shown != longer, qPrintable(text));
+        }
+        // The captions and check boxes get the room their texts ask for.
+        for (QWidget *w : Dialog().tsLocal->findChildren<QWidget *>()) {
+            const bool caption = qobject_cast<QLabel *>(w) && w->objectName().isEmpty();
+            if ((caption || qobject_cast<QCheckBox *>(w)) && w->isVisible())
+                QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->property("text").toString()));
+        }
     }
 
     void storedValues()

@@ -1,8 +1,11 @@
-// The Media Information window: its list, refilling, non-modal showing, Escape.
+// The Media Information window: its list, refilling, non-modal showing, Escape, and keys
+// shown whole in every look.
+#include "TestLooks.h"
 #include "UMediaInfoWindow.h"
 
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 
@@ -40,6 +43,8 @@ class TestMediaInfoWindow : public QObject {
 private slots:
     void showsRowsNonModally();
     void failedProbeLeavesWindowAlone();
+    void keysShowWholeInEveryLook_data();
+    void keysShowWholeInEveryLook();
 };
 
 void TestMediaInfoWindow::showsRowsNonModally()
@@ -50,11 +55,12 @@ void TestMediaInfoWindow::showsRowsNonModally()
     TfMediaInfo fMediaInfo(&main);
     QCOMPARE(fMediaInfo.windowTitle(), u"Media Information"_s);
     QVERIFY(fMediaInfo.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    QCOMPARE(fMediaInfo.size(), QSize(434, 370));
     QTableWidget *vle = fMediaInfo.findChild<QTableWidget *>(u"vle"_s);
     QVERIFY(vle);
-    QCOMPARE(vle->columnWidth(0), 150);
+    // Keys get at least 150 pixels, and the window grows by what they need beyond that.
+    QCOMPARE_GE(vle->columnWidth(0), 150);
     QCOMPARE(vle->columnWidth(1), 278);
+    QCOMPARE(fMediaInfo.size(), QSize(434 + vle->columnWidth(0) - 150, 370));
     QVERIFY(vle->showGrid());
     QCOMPARE(vle->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(vle->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
@@ -96,6 +102,43 @@ void TestMediaInfoWindow::failedProbeLeavesWindowAlone()
     QCOMPARE(error, u"No such file or directory"_s);
     QVERIFY(!fMediaInfo.isVisible());
     QCOMPARE(fMediaInfo.vle->rowCount(), 0);
+}
+
+void TestMediaInfoWindow::keysShowWholeInEveryLook_data()
+{
+    QTest::addColumn<QString>("sheet");
+    for (const auto &look : Looks())
+        QTest::newRow(qPrintable(look.first)) << look.second;
+}
+
+void TestMediaInfoWindow::keysShowWholeInEveryLook()
+{
+    QFETCH(QString, sheet);
+    ApplyLook(sheet);
+    auto cleanupLook = qScopeGuard([] { ApplyLook(QString()); });
+    TfMediaInfo fMediaInfo;
+    const int width = fMediaInfo.width();
+    TStreamFacts video;
+    video.Kind = TStreamKind::Video;
+    video.SampleAspectRatio = 1.0F;
+    video.DisplayAspectRatio = 16.0F / 9.0F;
+    TMediaFacts facts = AudioOnlyFacts();
+    facts.Streams.prepend(video);
+    fMediaInfo.DoActive(u"/archive/TV1/a.ts"_s, facts);
+    QVERIFY(QTest::qWaitForWindowExposed(&fMediaInfo));
+    SaveShot(&fMediaInfo);
+    // Filling it neither moves the columns nor the window: they were made for every key.
+    QCOMPARE(fMediaInfo.width(), width);
+    QTableWidget *vle = fMediaInfo.vle;
+    QCOMPARE(vle->columnWidth(1), 278);
+    QVERIFY(vle->rowCount() > 10);
+    const QFontMetrics metrics(vle->font());
+    for (int r = 0; r < vle->rowCount(); ++r)
+        QVERIFY2(metrics.horizontalAdvance(vle->item(r, 0)->text()) < vle->columnWidth(0),
+                 qPrintable(vle->item(r, 0)->text()));
+    // As the list's own delegate measures them, rows out of sight included.
+    fMediaInfo.hide();
+    QCOMPARE_LE(static_cast<const QAbstractItemView *>(vle)->sizeHintForColumn(0), vle->columnWidth(0));
 }
 
 QTEST_MAIN(TestMediaInfoWindow)

@@ -1,12 +1,15 @@
 // The "Status" window's rows from timer reply lines, without a recorder: columns, status
-// words, dates in both calendars, weekday masks from Saturday, and the two buttons.
+// words, dates in both calendars, weekday masks from Saturday, the two buttons, and
+// columns that show their texts whole in every look.
 #include "DateFunc.h"
+#include "TestLooks.h"
 #include "UMessages.h"
 #include "uSVDRStatus.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -50,12 +53,13 @@ private slots:
         const QStringList captions = {u"Start"_s, u"End"_s, u"Status"_s, u"Date"_s, u"Sat"_s,
                                       u"Sun"_s,   u"Mon"_s, u"Tue"_s,    u"Wed"_s,  u"Thu"_s,
                                       u"Fri"_s,   u"ID"_s,  u"Str"_s};
+        // The least widths; texts may ask for more.
         const QList<int> widths = {40, 40, 55, 70, 34, 34, 34, 34, 34, 34, 34, 30};
         QCOMPARE(w.lv->columnCount(), captions.size());
         for (int i = 0; i < captions.size(); ++i)
             QCOMPARE(w.lv->headerItem()->text(i), captions[i]);
         for (int i = 0; i < widths.size(); ++i)
-            QCOMPARE(w.lv->columnWidth(i), widths[i]);
+            QCOMPARE_GE(w.lv->columnWidth(i), widths[i]);
         QVERIFY(w.lv->isColumnHidden(12));
         QCOMPARE(w.acactiveUnactive->shortcut(), QKeySequence(Qt::Key_Space));
         QCOMPARE(w.acDelete->shortcut(), QKeySequence(Qt::Key_Delete));
@@ -188,6 +192,55 @@ private slots:
         w.show();
         w.bbOk->click();
         QVERIFY(!w.isVisible());
+    }
+
+    void textsShowWholeInEveryLook_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<bool>("shamsi");
+        for (const auto &look : Looks()) {
+            QTest::addRow("%s, gregorian", qPrintable(look.first)) << look.second << false;
+            QTest::addRow("%s, solar hijri", qPrintable(look.first)) << look.second << true;
+        }
+    }
+
+    void textsShowWholeInEveryLook()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(bool, shamsi);
+        ApplyLook(sheet);
+        auto cleanupLook = qScopeGuard([] { ApplyLook(QString()); });
+        SetShamsiMode(shamsi);
+        TfmSVDRStatus w;
+        w.SetChannelID(u"7"_s);
+        for (const QString &line : {u"250-1 0:7:MTWTFSS:2200:2300:99:99:News:"_s,
+                                    u"250-2 1:7:-----SS:0630:0700:99:99:News:"_s,
+                                    u"250-13 9:7:2025-12-28:0800:0945:99:99:News:"_s,
+                                    u"250 104 9:7:M-W-F--:1800:1830:99:99:News:"_s})
+            QVERIFY(w.AddStatus(line) > 0);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        SaveShot(&w);
+        const QFontMetrics metrics(w.lv->font());
+        QHeaderView *header = w.lv->header();
+        // The list is sorted by its first column, which shows the sort arrow beside its caption.
+        QCOMPARE(header->sortIndicatorSection(), 0);
+        QCOMPARE_LE(header->sectionSizeHint(0), w.lv->columnWidth(0));
+        const int headerMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int c = 0; c < TfmSVDRStatus::SubItemCount; ++c) {
+            const int width = w.lv->columnWidth(c);
+            const QString caption = w.lv->headerItem()->text(c);
+            QVERIFY2(header->fontMetrics().horizontalAdvance(caption) + 2 * headerMargin <= width,
+                     qPrintable(caption));
+            // As the list's own delegate measures its cells.
+            QVERIFY2(static_cast<const QAbstractItemView *>(w.lv)->sizeHintForColumn(c) <= width, qPrintable(w.lv->headerItem()->text(c)));
+            for (int r = 0; r < w.lv->topLevelItemCount(); ++r) {
+                const QString text = w.lv->topLevelItem(r)->text(c);
+                QVERIFY2(metrics.horizontalAdvance(text) < width, qPrintable(text));
+            }
+        }
+        // The window shows every column side by side.
+        QCOMPARE_GE(w.lv->viewport()->width(), w.lv->header()->length());
     }
 
     void nothingSelectedSendsNothing()

@@ -25,9 +25,12 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +53,25 @@ QLineEdit *MaskEdit(const QString &name, const QString &mask, QWidget *parent)
     auto *edit = Named(new QLineEdit(parent), name);
     edit->setInputMask(mask);
     return edit;
+}
+
+// Wide enough for the longest item in the current style: the style's frame and arrow are
+// measured on the box, the text with the font's metrics.
+void FitComboToItems(QComboBox *box)
+{
+    box->ensurePolished();
+    int widest = 0;
+    for (int i = 0; i < box->count(); ++i)
+        widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    option.frame = box->hasFrame();
+    option.rect = QRect(0, 0, 1000, box->sizeHint().height());
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                     QStyle::SC_ComboBoxEditField, box);
+    // Some styles draw the text a pixel in from either side of the field.
+    box->setMinimumWidth(widest + option.rect.width() - field.width() + 2);
 }
 
 } // namespace
@@ -125,6 +147,7 @@ TfConvertDialog::TfConvertDialog(TUserStore &store, TConverterQueue &queue, QWid
     cbSize->setObjectName(u"cbSize"_s);
     cbSize->addItems({u"full size"_s, u"1/2"_s, u"1/4"_s});
     cbSize->setEnabled(false);
+    FitComboToItems(cbSize);
 
     auto *local = new QGridLayout(tsLocal);
     local->addWidget(new QLabel(u"Start time"_s, tsLocal), 0, 0);
@@ -363,6 +386,7 @@ bool TfConvertDialog::Prepare(int CopyMode, const QString &CurrentTV, const QStr
     else if (serverVisible)
         PageControl1->setCurrentWidget(tsServer);
     cbHiRes->setVisible(AllowHiResRecord);
+    FHiResAllowed = AllowHiResRecord;
 
     setWindowTitle(u"Extract "_s + CurrentTV);
 
@@ -424,8 +448,9 @@ TConverterJob *TfConvertDialog::Accept()
     }
 
     QString media = FCurrentMedia;
-    // The high-resolution copy of a chunk is the same path with ".mp4".
-    if (cbHiRes->isChecked())
+    // The high-resolution copy of a chunk is the same path with ".mp4". The box keeps its
+    // tick from an earlier use even while it is hidden from an operator without the right.
+    if (FHiResAllowed && cbHiRes->isChecked())
         media.replace(u".mpg"_s, u".mp4"_s);
 
     params.InputFileName = media;

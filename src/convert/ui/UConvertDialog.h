@@ -129,4 +129,6 @@ private:
     QString FCurrentMedia;
     int FSelStart = -1;
     bool FPrepared = false;
+    // Whether this use's operator may take the high-resolution copy.
+    bool FHiResAllowed = false;
 };

@@ -6,10 +6,54 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+// The designed window and its columns; keys may ask for more.
+constexpr int kWindowWidth = 434;
+constexpr int kKeyWidth = 150;
+constexpr int kValueWidth = 278;
+
+// Every key the window can show: a video and an audio stream with all facts known, and
+// the rows of unknown aspect ratios.
+QList<TMediaInfoRow> AllKeyRows()
+{
+    TStreamFacts video;
+    video.Kind = TStreamKind::Video;
+    video.SampleAspectRatio = 1;
+    video.DisplayAspectRatio = 1.5F;
+    TStreamFacts unknownAspect;
+    unknownAspect.Kind = TStreamKind::Video;
+    TStreamFacts audio;
+    audio.Kind = TStreamKind::Audio;
+    TMediaFacts facts;
+    facts.Streams = {video, unknownAspect, audio};
+    QList<TMediaInfoRow> rows = MediaInfoRows(facts, QString());
+    rows.append({u"Libraries"_s, QString()});
+    return rows;
+}
+
+// The width a cell of the table needs to show a text whole, in its font and style.
+int CellWidth(const QTableWidget *table, const QString &text)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.font = table->font();
+    option.fontMetrics = table->fontMetrics();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    option.widget = table;
+    const int grid = table->showGrid() ? 1 : 0;
+    return table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), table).width()
+           + grid;
+}
+} // namespace
 
 TfMediaInfo::TfMediaInfo(QWidget *parent)
     : QDialog(parent)
@@ -18,7 +62,6 @@ TfMediaInfo::TfMediaInfo(QWidget *parent)
     setWindowTitle(u"Media Information"_s);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    resize(434, 370);
 
     vle = new QTableWidget(0, 2, this);
     vle->setObjectName(u"vle"_s);
@@ -32,14 +75,26 @@ TfMediaInfo::TfMediaInfo(QWidget *parent)
     QHeaderView *header = vle->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
-    vle->setColumnWidth(0, 150);
-    vle->setColumnWidth(1, 278);
+    vle->setColumnWidth(0, kKeyWidth);
+    vle->setColumnWidth(1, kValueWidth);
     // Key preview: the form sees the keys before the list does.
     vle->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(vle);
+    // The window grows by what the keys need beyond their designed column.
+    vle->ensurePolished();
+    FitKeyColumn(AllKeyRows());
+    resize(kWindowWidth + vle->columnWidth(0) - kKeyWidth, 370);
+}
+
+void TfMediaInfo::FitKeyColumn(const QList<TMediaInfoRow> &rows)
+{
+    int width = vle->columnWidth(0);
+    for (const TMediaInfoRow &row : rows)
+        width = std::max(width, CellWidth(vle, row.first));
+    vle->setColumnWidth(0, width);
 }
 
 void TfMediaInfo::DoActive(const QString &MediaID, const TMediaFacts &facts)
@@ -48,6 +103,7 @@ void TfMediaInfo::DoActive(const QString &MediaID, const TMediaFacts &facts)
     // Our libraries are the system's, so say which ones were loaded.
     rows.append({u"Libraries"_s, LibraryVersionsText()});
 
+    FitKeyColumn(rows);
     vle->clearContents();
     vle->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {

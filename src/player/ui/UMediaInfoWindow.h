@@ -34,4 +34,6 @@ protected:
 private:
     // Escape closes the window, whichever child has the focus.
     bool FormKeyDown(int key);
+    // Widens the key column, never narrows it, until every key of the rows shows whole.
+    void FitKeyColumn(const QList<TMediaInfoRow> &rows);
 };

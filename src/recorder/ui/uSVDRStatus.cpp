@@ -11,8 +11,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +27,33 @@ const QString sRunning = u"Running"_s;
 
 // Row columns: the caption ("Start") is column 0, sub-item N is column N + 1.
 constexpr int Col(int subItem) { return subItem + 1; }
+
+// The width a cell of the list needs to show a text whole, in its font and style.
+int CellWidth(const QTreeWidget *list, const QString &text)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.font = list->font();
+    option.fontMetrics = list->fontMetrics();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    option.widget = list;
+    return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list).width();
+}
+
+// The width a caption needs. Only the sorted column shows the sort arrow; the header's
+// own hint keeps room for it in every column.
+int CaptionWidth(const QTreeWidget *list, int column)
+{
+    const QHeaderView *header = list->header();
+    if (column == header->sortIndicatorSection())
+        return header->sectionSizeHint(column);
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.section = column;
+    option.text = list->headerItem()->text(column);
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+}
 } // namespace
 
 TfmSVDRStatus::TfmSVDRStatus(QWidget *parent)
@@ -41,13 +72,27 @@ TfmSVDRStatus::TfmSVDRStatus(QWidget *parent)
     lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv->setHeaderLabels({u"Start"_s, u"End"_s, u"Status"_s, u"Date"_s, u"Sat"_s, u"Sun"_s,
                          u"Mon"_s, u"Tue"_s, u"Wed"_s, u"Thu"_s, u"Fri"_s, u"ID"_s, u"Str"_s});
-    const int widths[] = {40, 40, 55, 70, 34, 34, 34, 34, 34, 34, 34, 30, 0};
-    for (int i = 0; i < int(std::size(widths)); ++i)
-        lv->setColumnWidth(i, widths[i]);
     lv->setColumnHidden(Col(siStr), true);
     lv->header()->setSectionsClickable(false);
     lv->setSortingEnabled(true);
     lv->sortByColumn(0, Qt::AscendingOrder);
+    // The designed widths are the least; each column widens to its caption and the widest
+    // text it can hold in the list's font and style (a fixed font may not exist here).
+    const int widths[] = {40, 40, 55, 70, 34, 34, 34, 34, 34, 34, 34, 30};
+    const QString yes = u"Yes"_s;
+    const QStringList texts[] = {
+        {u"00:00"_s}, {u"00:00"_s}, {sActive, sUnActive, sRunning},
+        {u"0000/00/00"_s, u"0000\\00\\00"_s, u"Daily"_s, u"Weekly"_s},
+        {yes}, {yes}, {yes}, {yes}, {yes}, {yes}, {yes}, {u"999"_s}};
+    lv->ensurePolished();
+    int listWidth = 0;
+    for (int i = 0; i < int(std::size(widths)); ++i) {
+        int width = std::max(widths[i], CaptionWidth(lv, i));
+        for (const QString &text : texts[i])
+            width = std::max(width, CellWidth(lv, text));
+        lv->setColumnWidth(i, width);
+        listWidth += width;
+    }
     // The selection stays visible while another control has the focus.
     QPalette palette = lv->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -105,7 +150,7 @@ TfmSVDRStatus::TfmSVDRStatus(QWidget *parent)
     panel->addWidget(bbRefresh);
     panel->addWidget(bbOk);
     layout->addLayout(panel);
-    resize(520, 260);
+    resize(std::max(520, listWidth + 2 * lv->frameWidth()), 260);
 
     connect(acactiveUnactive, &QAction::triggered, this, &TfmSVDRStatus::acactiveUnactiveExecute);
     connect(acDelete, &QAction::triggered, this, &TfmSVDRStatus::acDeleteExecute);
