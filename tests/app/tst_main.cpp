@@ -79,6 +79,15 @@ struct TSession {
     TfmLogin Login;
     Tfmain Main;
 };
+// Logs in as the demo user and shows the window.
+bool LogInAndShow(TSession &s)
+{
+    AnswerLogin(s.Login, 1, u"demo"_s, u"demo"_s);
+    if (!s.Main.init())
+        return false;
+    s.Main.show();
+    return QTest::qWaitForWindowExposed(&s.Main);
+}
 } // namespace
 
 class TestMain : public QObject {
@@ -264,10 +273,7 @@ private slots:
     void channelBoxNarrowsWhileTyping()
     {
         TSession s(FConfig, {u"TessalyViewer"_s});
-        AnswerLogin(s.Login, 1, u"demo"_s, u"demo"_s);
-        QVERIFY(s.Main.init());
-        s.Main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&s.Main));
+        QVERIFY(LogInAndShow(s));
         // Typing over a selected channel narrows the box to what was typed.
         QVERIFY(s.Main.cbTV->SelectChannel(u"News 24"_s));
         s.Main.cbTV->lineEdit()->selectAll();
@@ -292,10 +298,7 @@ private slots:
     void aBadMomentIsShownAndChangesNothing()
     {
         TSession s(FConfig, {u"TessalyViewer"_s});
-        AnswerLogin(s.Login, 1, u"demo"_s, u"demo"_s);
-        QVERIFY(s.Main.init());
-        s.Main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&s.Main));
+        QVERIFY(LogInAndShow(s));
         QVERIFY(s.Main.cbTV->SelectChannel(u"News 24"_s));
         FMessages.clear();
         s.Main.medate->setFocus();

@@ -1,4 +1,5 @@
 #include "UMediaInfoWindow.h"
+#include "UItemWidth.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -39,19 +40,10 @@ QList<TMediaInfoRow> AllKeyRows()
     return rows;
 }
 
-// The width a cell of the table needs to show a text whole, in its font and style.
+// A table's cell shows its grid line too.
 int CellWidth(const QTableWidget *table, const QString &text)
 {
-    QStyleOptionViewItem option;
-    option.initFrom(table);
-    option.font = table->font();
-    option.fontMetrics = table->fontMetrics();
-    option.features = QStyleOptionViewItem::HasDisplay;
-    option.text = text;
-    option.widget = table;
-    const int grid = table->showGrid() ? 1 : 0;
-    return table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), table).width()
-           + grid;
+    return ItemCellWidth(table, text) + (table->showGrid() ? 1 : 0);
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "uSVDRStatus.h"
+#include "UItemWidth.h"
 #include "Common.h"
 #include "DateFunc.h"
 #include "UMessages.h"
@@ -28,18 +29,6 @@ const QString sRunning = u"Running"_s;
 // Row columns: the caption ("Start") is column 0, sub-item N is column N + 1.
 constexpr int Col(int subItem) { return subItem + 1; }
 
-// The width a cell of the list needs to show a text whole, in its font and style.
-int CellWidth(const QTreeWidget *list, const QString &text)
-{
-    QStyleOptionViewItem option;
-    option.initFrom(list);
-    option.font = list->font();
-    option.fontMetrics = list->fontMetrics();
-    option.features = QStyleOptionViewItem::HasDisplay;
-    option.text = text;
-    option.widget = list;
-    return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list).width();
-}
 
 // The width a caption needs. Only the sorted column shows the sort arrow; the header's
 // own hint keeps room for it in every column.
@@ -89,7 +78,7 @@ TfmSVDRStatus::TfmSVDRStatus(QWidget *parent)
     for (int i = 0; i < int(std::size(widths)); ++i) {
         int width = std::max(widths[i], CaptionWidth(lv, i));
         for (const QString &text : texts[i])
-            width = std::max(width, CellWidth(lv, text));
+            width = std::max(width, ItemCellWidth(lv, text));
         lv->setColumnWidth(i, width);
         listWidth += width;
     }
