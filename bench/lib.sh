@@ -60,15 +60,20 @@ outliers_note() {
 # A test recording like a recorder's: a moving test picture with its play time burnt in, a
 # tone, and the frame number as 16 black/white 32x32 blocks along the bottom left (least
 # significant bit first) that tessaly_bench_player reads back from the rendered picture.
-# 720x576, 25 fps, MPEG-2 + MP2 in MPEG-TS: make_recording FILE SECONDS.
+# 720x576, 25 fps, MPEG-2 + MP2 in MPEG-TS: make_recording FILE SECONDS [interlaced].
+# "interlaced" codes the pictures as top-field-first interlaced frames, as broadcast SD is.
 make_recording() {
     local font
+    local -a scan=()
+    if [ "${3:-}" = interlaced ]; then
+        scan=(-flags +ilme+ildct -top 1 -alternate_scan 1)
+    fi
     font=$(fc-match -f '%{file}' monospace 2>/dev/null || true)
     ffmpeg -v error -y -f lavfi -i "testsrc2=size=720x576:rate=25" \
         -f lavfi -i "color=black:size=512x32:rate=25,format=gray,geq=lum='255*mod(floor(N/pow(2\,floor(X/32)))\,2)'" \
         -f lavfi -i "sine=frequency=1000:sample_rate=48000" -t "$2" \
         -filter_complex "[0:v]drawtext=fontfile=$font:fontsize=48:fontcolor=white:box=1:boxcolor=black:x=40:y=40:text='%{pts\:hms}'[t];[t][1:v]overlay=x=0:y=544:shortest=1,format=yuv420p[v]" \
-        -map "[v]" -map 2:a -c:v mpeg2video -b:v 2500k -maxrate 2500k -bufsize 1835k -g 12 \
+        -map "[v]" -map 2:a -c:v mpeg2video "${scan[@]}" -b:v 2500k -maxrate 2500k -bufsize 1835k -g 12 \
         -c:a mp2 -b:a 192k -f mpegts "$1"
 }
 

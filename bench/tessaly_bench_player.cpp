@@ -2,6 +2,8 @@
 // prints what it measured as "key value" lines; the scripts compare them with the public
 // tools. Nothing here re-implements the viewer: it calls the same classes the session does.
 #include "UArchive.h"
+#include "UArchiveLocator.h"
+#include "UChannelDirectory.h"
 #include "UDbChannelDirectory.h"
 #include "UChunkAdapter.h"
 #include "UDMCommon.h"
@@ -23,15 +25,16 @@ namespace {
 
 const QString Usage = uR"(Usage:
   tessaly_bench_player first-frame --to-end SECONDS --frame N [--save IMAGE] CHUNK
-      Opens CHUNK as the archive session does, seeks so that SECONDS remain and prints
-      the milliseconds until the first rendered picture of that moment: the one that
-      carries frame number N, or a neighbour (saved as IMAGE).
+      Opens CHUNK as the archive session does, in one step at SECONDS before its end, and
+      prints the milliseconds until the first rendered picture of that moment: the one
+      that carries frame number N, or a neighbour (saved as IMAGE).
   tessaly_bench_player gap --boundaries S1,S2,... [--fps F] [--after SECONDS] SOURCE
       Plays SOURCE ("a.mpg|b.mpg|" or one chunk whose run is followed) at 1x and prints the
       largest interval between two rendered frames around each boundary (seconds of play
       time), the steps of the play time and of the pictures' frame numbers.
   tessaly_bench_player locate --folder TEMPLATE --at "YYYY/MM/DD HH:NN:SS" [--runs N]
-      Times the in-process lookup: day list load + find, and find in a loaded list.
+      Times the in-process lookup as the viewer makes it (the archive locator over a
+      folder template): day list load + find, and find in the loaded list.
 )"_s;
 
 QTextStream &Out()
@@ -125,7 +128,7 @@ int FirstFrame(const TArgs &args, const QElapsedTimer &sinceStart)
     const qint64 tOpen = sinceStart.nsecsElapsed();
     qint64 tOpened = -1;
     qint64 target = -1;
-    int before = 0; // pictures shown after the seek that were not yet the moment
+    int before = 0; // pictures shown before the moment's
     QList<int> beforeNumbers;
     int exitCode = 1;
 
@@ -137,16 +140,10 @@ int FirstFrame(const TArgs &args, const QElapsedTimer &sinceStart)
         if (tOpened >= 0)
             return;
         tOpened = sinceStart.nsecsElapsed();
-        // The session's seek: the moment lies toEnd seconds before the chunk's end.
         target = player->DurationUs() - qint64(toEnd) * 1000000;
-        adapter.Wake();
-        player->SeekTime(target);
     });
-    // The moment is recognised by the picture: the play time may already read the target
-    // while an older picture is still being delivered.
+    // The moment is recognised by the picture, not by the play time.
     QObject::connect(player.get(), &TPlayer::frameReady, player.get(), [&](const QImage &frame) {
-        if (target < 0)
-            return;
         const int number = FrameNumber(frame);
         if (std::abs(number - moment) > 1) {
             ++before;
@@ -167,8 +164,8 @@ int FirstFrame(const TArgs &args, const QElapsedTimer &sinceStart)
               << "earlier_pictures " << before << "\n"
               << "earlier_picture_numbers " << (earlier.isEmpty() ? u"-"_s : earlier.join(u',')) << "\n"
               << "create_to_open_ms " << Ms(tOpen - tCreate) << "\n"
-              << "open_to_opened_ms " << Ms(tOpened - tOpen) << "\n"
-              << "opened_to_frame_ms " << Ms(tFrame - tOpened) << "\n"
+              << "open_to_opened_ms " << (tOpened >= 0 ? Ms(tOpened - tOpen) : -1.0) << "\n"
+              << "opened_to_frame_ms " << (tOpened >= 0 ? Ms(tFrame - tOpened) : -1.0) << "\n"
               << "open_to_frame_ms " << Ms(tFrame - tOpen) << "\n"
               << "create_to_frame_ms " << Ms(tFrame - tCreate) << "\n"
               << "main_to_frame_ms " << Ms(tFrame) << "\n";
@@ -181,7 +178,8 @@ int FirstFrame(const TArgs &args, const QElapsedTimer &sinceStart)
     });
 
     adapter.SetSource(args.Positional);
-    player->Open(player->AdapterUrl(args.Positional));
+    // The session's open: the moment is toEnd seconds before the chunk's end.
+    player->OpenAt(player->AdapterUrl(args.Positional), -qint64(toEnd) * 1000000);
     QCoreApplication::exec();
     // Part of the whole-process time, not of the operator's wait.
     const qint64 tClose = sinceStart.nsecsElapsed();
@@ -313,30 +311,34 @@ int Locate(const TArgs &args)
     if (folder.isEmpty() || at.isEmpty())
         return Fail(u"locate needs --folder and --at"_s);
 
+    const QDateTime moment = QDateTime::fromString(at, u"yyyy/MM/dd HH:mm:ss"_s);
+    if (!moment.isValid())
+        return Fail(u"--at must read YYYY/MM/DD HH:NN:SS (Gregorian)"_s);
+
     // The same end-time rule as the viewer and "tessaly locate" (no database: local time).
     TDMCommon dm;
+    TFolderDirectory directory(folder, u"bench"_s);
     QList<double> load;
     QList<double> find;
-    TFindResult result;
+    TLocation result;
     for (int i = 0; i < runs; ++i) {
-        // A fresh list reads the day folder again, as a change of channel or day does.
-        TDayFileList list(FileEndTimeOf(dm));
+        // A fresh locator reads the day folder again, as a change of channel or day does.
+        TArchiveLocator locator(directory, FileEndTimeOf(dm));
         QElapsedTimer t;
         t.start();
-        result = FindFileInTime(list, folder, at, 0, QString(), true);
+        result = locator.Locate(u"bench"_s, moment, true);
         load << Ms(t.nsecsElapsed());
         if (!result.Found)
             return Fail(result.Message);
-        // The same day again: the viewer looks in the rows it has.
-        QString fileName;
-        int fileTime = 0;
-        int row = -1;
+        // Another moment of the same day: the locator looks in the day it has loaded.
         t.restart();
-        list.FindFileInCurrentList(at, fileName, fileTime, row);
+        const TLocation again = locator.Locate(u"bench"_s, moment, true);
         find << Ms(t.nsecsElapsed());
+        if (again.FileName != result.FileName)
+            return Fail(u"the second lookup found another chunk"_s);
     }
     Out() << "file " << result.FileName << "\n"
-          << "seconds_to_end " << result.FileTime << "\n"
+          << "seconds_to_end " << result.SecondsToEnd << "\n"
           << "runs " << runs << "\n"
           << "first_load_find_ms " << load.first() << "\n"
           << "load_find_ms " << Median(load.mid(1).isEmpty() ? load : load.mid(1)) << "\n"

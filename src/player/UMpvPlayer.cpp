@@ -12,7 +12,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-enum TReply : uint64_t { kReplyMeter = 1 };
+// Replies to requests of one open carry its serial above the low 8 bits (see Reply()).
+enum TReply : int { kReplyMeter = 1, kReplyLoad = 2, kReplyDuration = 3 };
+// How old the engine's last message may be to explain the end of a stream.
+constexpr qint64 kReasonMaxAgeMs = 10000;
 
 double ParseDbfs(const mpv_node *value)
 {
@@ -31,6 +34,12 @@ double ParseDbfs(const mpv_node *value)
 
 // Renders on request of libmpv's update callback into a fresh image per frame; the newest
 // image is handed to the UI thread, never waited for.
+//
+// Between an open (or a stop) and the new source's first picture the engine may still
+// finish a frame of the old source or redraw its last picture (a resize, a reconfiguration).
+// The gate keeps those back: it opens at the first new video frame rendered after the new
+// source started, or at the engine's playback restart (which follows the new source's first
+// rendered frame) with the newest frame rendered until then.
 class TRenderThread : public QThread {
 public:
     TRenderThread(mpv_render_context *context, std::function<void()> frameDone)
@@ -68,6 +77,34 @@ public:
         std::lock_guard lock(FMutex);
         return std::exchange(FFrame, QImage());
     }
+    // An open or a stop: nothing rendered from now on is shown until the gate opens.
+    void CloseGate()
+    {
+        std::lock_guard lock(FMutex);
+        FGated = true;
+        FGateFrom = UINT64_MAX;
+        FFrame = QImage();
+        FCandidate = QImage();
+    }
+    // The old source is unloaded: a new video frame rendered from now on is the new source's.
+    void ArmGate()
+    {
+        std::lock_guard lock(FMutex);
+        if (FGated)
+            FGateFrom = FStarted + 1;
+    }
+    // The new source's first frame has been rendered: the newest new frame rendered while
+    // the gate was closed, or a null image when the gate was open already or none came.
+    QImage OpenGate()
+    {
+        std::lock_guard lock(FMutex);
+        if (!FGated || FCandidate.isNull()) {
+            FGateFrom = std::min(FGateFrom, FStarted + 1);
+            return {};
+        }
+        FGated = false;
+        return std::exchange(FCandidate, QImage());
+    }
 
 protected:
     void run() override
@@ -75,6 +112,7 @@ protected:
         for (;;) {
             QSize size;
             bool force = false;
+            uint64_t number = 0;
             {
                 std::unique_lock lock(FMutex);
                 FWake.wait(lock, [this] { return FUpdate || FQuit; });
@@ -83,12 +121,19 @@ protected:
                 FUpdate = false;
                 size = FSize;
                 force = std::exchange(FForce, false);
+                number = ++FStarted;
             }
             const uint64_t flags = mpv_render_context_update(FContext);
             if (!(flags & MPV_RENDER_UPDATE_FRAME) && !force)
                 continue;
             if (size.width() < 2 || size.height() < 2)
                 continue;
+            // A redraw shows the picture the engine holds, which may be the old source's.
+            mpv_render_frame_info info{};
+            mpv_render_param infoParams[] = {{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info}};
+            const bool newFrame = mpv_render_context_get_info(FContext, infoParams[0]) >= 0
+                                  && (info.flags & MPV_RENDER_FRAME_INFO_PRESENT)
+                                  && !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW);
             QImage image(size, QImage::Format_RGB32);
             int sizeParam[2] = {size.width(), size.height()};
             size_t stride = static_cast<size_t>(image.bytesPerLine());
@@ -105,6 +150,14 @@ protected:
             bool post = false;
             {
                 std::lock_guard lock(FMutex);
+                if (FGated && newFrame && number >= FGateFrom)
+                    FGated = false;
+                if (FGated) {
+                    if (newFrame)
+                        FCandidate = std::move(image);
+                    continue;
+                }
+                FCandidate = QImage();
                 post = FFrame.isNull();
                 FFrame = std::move(image);
             }
@@ -123,6 +176,10 @@ private:
     bool FForce = false;
     QSize FSize{320, 240};
     QImage FFrame;
+    uint64_t FStarted = 0; // renders begun, in order
+    bool FGated = false;
+    uint64_t FGateFrom = UINT64_MAX; // the first render that started after the new source did
+    QImage FCandidate;
 };
 
 TMpvPlayer::TMpvPlayer(const TOptions &options, QObject *parent)
@@ -147,6 +204,10 @@ TMpvPlayer::TMpvPlayer(const TOptions &options, QObject *parent)
     opt("input-default-bindings", u"no"_s);
     opt("input-vo-keyboard", u"no"_s);
     opt("osc", u"no"_s);
+    // No helper scripts: the URL hook would run an external downloader on every http
+    // address before the engine itself reports 404 or a refused connection.
+    opt("load-scripts", u"no"_s);
+    opt("ytdl", u"no"_s);
     // TESSALY_MPV_LOG=<mpv msg-level> prints the engine's messages on standard error.
     const QString log = qEnvironmentVariable("TESSALY_MPV_LOG");
     opt("terminal", log.isEmpty() ? u"no"_s : u"yes"_s);
@@ -166,6 +227,10 @@ TMpvPlayer::TMpvPlayer(const TOptions &options, QObject *parent)
         FError = u"mpv_initialize failed"_s;
         return;
     }
+    // Why an open or a stream failed comes only as a log line (the end-file error code
+    // says "loading failed" for a 404 and a refused connection alike).
+    mpv_request_log_messages(FMpv, "warn");
+    FClock.start();
     mpv_observe_property(FMpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(FMpv, 0, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(FMpv, 0, "pause", MPV_FORMAT_FLAG);
@@ -246,7 +311,7 @@ int TMpvPlayer::StreamOpen(void *userData, char *uri, mpv_stream_cb_info *info)
     return 0;
 }
 
-void TMpvPlayer::Command(const QStringList &args)
+void TMpvPlayer::Command(const QStringList &args, uint64_t reply)
 {
     if (!FMpv)
         return;
@@ -257,7 +322,7 @@ void TMpvPlayer::Command(const QStringList &args)
     for (const QByteArray &b : bytes)
         argv.push_back(b.constData());
     argv.push_back(nullptr);
-    mpv_command_async(FMpv, 0, argv.data());
+    mpv_command_async(FMpv, reply, argv.data());
 }
 
 void TMpvPlayer::SetProperty(const char *name, const QString &value)
@@ -271,28 +336,45 @@ void TMpvPlayer::SetProperty(const char *name, const QString &value)
 
 void TMpvPlayer::OpenAt(const QString &url, qint64 startUs)
 {
+    ++FSerial;
+    FEntry = -1;
     FLoaded = false;
     FOpenedPending = false;
+    FEndReported = false;
     FActive = true;
     FTimePos = -1;
     FDuration = 0;
     FEof = false;
     FStreams.clear();
-    ++FPendingLoads;
+    FEngineLine.clear();
+    FPendingReport = TPendingReport::None;
+    // Nothing of the previous source from here on.
+    if (FRenderThread)
+        FRenderThread->CloseGate();
+    FFrame = QImage();
     QStringList load{u"loadfile"_s, url, u"replace"_s};
+    // The engine seeks (exactly: an absolute start) before it decodes the first picture;
+    // "start=-N" counts from the end and stops at the beginning.
     if (startUs != 0)
         load << u"start=%1"_s.arg(startUs / 1e6, 0, 'f', 6);
-    Command(load);
+    Command(load, Reply(kReplyLoad));
     SetProperty("pause", u"no"_s);
     UpdateState();
 }
 
 void TMpvPlayer::Stop()
 {
+    ++FSerial;
+    FEntry = -1;
     FActive = false;
     FLoaded = false;
     FOpenedPending = false;
     FTimePos = -1;
+    FEof = false;
+    FPendingReport = TPendingReport::None;
+    if (FRenderThread)
+        FRenderThread->CloseGate();
+    FFrame = QImage();
     Command({u"stop"_s});
     if (FMeterTimer)
         FMeterTimer->stop();
@@ -375,12 +457,67 @@ void TMpvPlayer::PollMeter()
         mpv_get_property_async(FMpv, kReplyMeter, "af-metadata/meter", MPV_FORMAT_NODE);
 }
 
+void TMpvPlayer::OnLoaded()
+{
+    if (FLoaded)
+        return;
+    FLoaded = true;
+    if (FMeterTimer && FOptions.Meter)
+        FMeterTimer->start();
+    UpdateState();
+    // The demuxer knows the duration once the file is loaded; the reply to this request
+    // follows in the event queue, so fileOpened waits for nothing else.
+    FOpenedPending = true;
+    mpv_get_property_async(FMpv, Reply(kReplyDuration), "duration", MPV_FORMAT_DOUBLE);
+}
+
 void TMpvPlayer::ReportOpened()
 {
     if (!FOpenedPending || !FLoaded)
         return;
     FOpenedPending = false;
     emit fileOpened();
+}
+
+void TMpvPlayer::ReportEnded(const QString &fallback)
+{
+    if (FEndReported)
+        return;
+    FEndReported = true;
+    FPendingReport = TPendingReport::Stream;
+    FPendingFallback = fallback;
+    FPendingSerial = FSerial;
+}
+
+QString TMpvPlayer::EngineReason(const QString &fallback) const
+{
+    if (!FEngineLine.isEmpty() && FClock.elapsed() - FEngineLineAt <= kReasonMaxAgeMs)
+        return FEngineLine;
+    return fallback;
+}
+
+void TMpvPlayer::HandleLog(const void *messagePtr)
+{
+    const auto *message = static_cast<const mpv_event_log_message *>(messagePtr);
+    const QByteArray prefix(message->prefix);
+    // FFmpeg's protocol layer (prefix "ffmpeg": http, tcp) says what went wrong in its own
+    // words; mpv's stream and demuxer layers add a generic line after it ("Failed to
+    // open ..."), and the demuxer warns at every chunk joint ("Packet corrupt").
+    int rank = 0;
+    if (prefix == "ffmpeg")
+        rank = 2;
+    else if (message->log_level <= MPV_LOG_LEVEL_ERROR
+             && (prefix.startsWith("ffmpeg/") || prefix.startsWith("stream") || prefix.startsWith("demux")
+                 || prefix == "lavf"))
+        rank = 1;
+    if (rank == 0)
+        return;
+    const bool stale = FClock.elapsed() - FEngineLineAt > kReasonMaxAgeMs;
+    if (rank < FEngineRank && !stale && !FEngineLine.isEmpty())
+        return;
+    FEngineLine = QString::fromUtf8(message->text).trimmed();
+    FEngineRank = rank;
+    FEngineLineAt = FClock.elapsed();
 }
 
 void TMpvPlayer::DrainEvents()
@@ -392,26 +529,46 @@ void TMpvPlayer::DrainEvents()
             break;
         HandleEvent(event);
     }
+    // Told after the drain: the log lines that explain a failure come after its event.
+    const TPendingReport failure = std::exchange(FPendingReport, TPendingReport::None);
+    if (FPendingSerial != FSerial)
+        return; // the session opened something else meanwhile
+    if (failure == TPendingReport::Open)
+        emit openFailed(EngineReason(FPendingFallback));
+    else if (failure == TPendingReport::Stream)
+        emit streamEnded(EngineReason(FPendingFallback));
 }
 
 void TMpvPlayer::HandleEvent(const void *eventPtr)
 {
     const auto *event = static_cast<const mpv_event *>(eventPtr);
     switch (event->event_id) {
+    case MPV_EVENT_LOG_MESSAGE:
+        HandleLog(event->data);
+        break;
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto *p = static_cast<const mpv_event_property *>(event->data);
         const QByteArray name(p->name);
-        if (name == "time-pos")
+        // Values still read from the previous source say nothing about the new one.
+        const bool current = IsCurrent(FStartedEntry);
+        if (name == "pause")
+            FPause = p->format == MPV_FORMAT_FLAG && *static_cast<int *>(p->data);
+        else if (!current)
+            break;
+        else if (name == "time-pos")
             FTimePos = p->format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(p->data) : -1;
         else if (name == "duration") {
             FDuration = p->format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(p->data) : 0;
-            if (FOpenedPending)
-                QMetaObject::invokeMethod(this, &TMpvPlayer::ReportOpened, Qt::QueuedConnection);
+            if (FDuration > 0)
+                ReportOpened();
         }
-        else if (name == "pause")
-            FPause = p->format == MPV_FORMAT_FLAG && *static_cast<int *>(p->data);
-        else if (name == "eof-reached")
+        else if (name == "eof-reached") {
             FEof = p->format == MPV_FORMAT_FLAG && *static_cast<int *>(p->data);
+            if (!FEof)
+                FEndReported = false;
+            else if (FLoaded)
+                ReportEnded(u"end of stream"_s);
+        }
         else if (name == "track-list" && p->format == MPV_FORMAT_NODE) {
             FStreams.clear();
             const auto *list = static_cast<const mpv_node *>(p->data);
@@ -440,36 +597,89 @@ void TMpvPlayer::HandleEvent(const void *eventPtr)
         UpdateState();
         break;
     }
+    case MPV_EVENT_COMMAND_REPLY: {
+        if (event->reply_userdata != Reply(kReplyLoad))
+            break;
+        const auto *reply = static_cast<const mpv_event_command *>(event->data);
+        if (event->error < 0) {
+            FActive = false;
+            UpdateState();
+            FPendingReport = TPendingReport::Open;
+            FPendingFallback = QString::fromUtf8(mpv_error_string(event->error));
+            FPendingSerial = FSerial;
+            break;
+        }
+        const mpv_node &result = reply->result;
+        if (result.format == MPV_FORMAT_NODE_MAP) {
+            for (int i = 0; i < result.u.list->num; ++i)
+                if (QByteArray(result.u.list->keys[i]) == "playlist_entry_id"
+                    && result.u.list->values[i].format == MPV_FORMAT_INT64)
+                    FEntry = result.u.list->values[i].u.int64;
+        }
+        // The reply comes before the file starts; should the engine ever reorder them,
+        // the load is taken up here.
+        if (IsCurrent(FLoadedEntry))
+            OnLoaded();
+        break;
+    }
     case MPV_EVENT_START_FILE:
-        FPendingLoads = std::max(0, FPendingLoads - 1);
+        FStartedEntry = static_cast<const mpv_event_start_file *>(event->data)->playlist_entry_id;
+        if (IsCurrent(FStartedEntry)) {
+            FEngineLine.clear(); // what the previous source's teardown said is not ours
+            if (FRenderThread)
+                FRenderThread->ArmGate();
+        }
         break;
     case MPV_EVENT_FILE_LOADED:
-        if (FPendingLoads > 0)
-            break; // an older file, replaced already
-        FLoaded = true;
-        if (FMeterTimer && FOptions.Meter)
-            FMeterTimer->start();
-        UpdateState();
-        // The duration arrives as a property change right after; the session needs it.
-        FOpenedPending = true;
-        QTimer::singleShot(500, this, &TMpvPlayer::ReportOpened);
+        FLoadedEntry = FStartedEntry;
+        if (IsCurrent(FLoadedEntry))
+            OnLoaded();
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        // The engine restarts only once the new source's first frame was rendered: should
+        // this drain have come too late to arm the gate in time, that frame is shown now.
+        if (FLoaded && IsCurrent(FLoadedEntry) && FRenderThread) {
+            const QImage first = FRenderThread->OpenGate();
+            if (!first.isNull()) {
+                FFrame = first;
+                emit frameReady(FFrame);
+            }
+        }
         break;
     case MPV_EVENT_END_FILE: {
         const auto *end = static_cast<const mpv_event_end_file *>(event->data);
-        // The end of a file that a newer open replaced says nothing about the new one.
-        if (end->reason == MPV_END_FILE_REASON_ERROR && FPendingLoads == 0) {
-            const bool wasLoaded = FLoaded;
-            FLoaded = false;
-            FActive = false;
-            UpdateState();
-            if (!wasLoaded)
-                emit openFailed(QString::fromUtf8(mpv_error_string(end->error)));
+        // Stop() and a newer open replaced this source already; nothing to tell.
+        if (!IsCurrent(end->playlist_entry_id) || (end->reason != MPV_END_FILE_REASON_EOF
+                                                   && end->reason != MPV_END_FILE_REASON_ERROR))
+            break;
+        const bool wasLoaded = FLoaded;
+        FLoaded = false;
+        FActive = false;
+        FOpenedPending = false;
+        if (FMeterTimer)
+            FMeterTimer->stop();
+        UpdateState();
+        const QString fallback = end->reason == MPV_END_FILE_REASON_ERROR
+                                     ? QString::fromUtf8(mpv_error_string(end->error))
+                                     : u"end of stream"_s;
+        if (wasLoaded) {
+            ReportEnded(fallback);
+        } else {
+            FPendingReport = TPendingReport::Open;
+            FPendingFallback = fallback;
+            FPendingSerial = FSerial;
         }
         break;
     }
-    case MPV_EVENT_GET_PROPERTY_REPLY:
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        const auto *p = static_cast<const mpv_event_property *>(event->data);
+        if (event->reply_userdata == Reply(kReplyDuration)) {
+            if (event->error >= 0 && p->format == MPV_FORMAT_DOUBLE)
+                FDuration = *static_cast<double *>(p->data);
+            ReportOpened(); // a live source has no duration; it is open all the same
+            break;
+        }
         if (event->reply_userdata == kReplyMeter && event->error >= 0) {
-            const auto *p = static_cast<const mpv_event_property *>(event->data);
             if (p->format != MPV_FORMAT_NODE)
                 break;
             const auto *map = static_cast<const mpv_node *>(p->data);
@@ -488,6 +698,7 @@ void TMpvPlayer::HandleEvent(const void *eventPtr)
                 emit audioPeaks(ParseDbfs(left), ParseDbfs(right));
         }
         break;
+    }
     default:
         break;
     }

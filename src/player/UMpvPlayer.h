@@ -3,6 +3,7 @@
 // images, events drained on the Qt side, the "memory:" input served by a TMemoryAdapter.
 #include "UPlayer.h"
 
+#include <QElapsedTimer>
 #include <QSize>
 #include <atomic>
 #include <memory>
@@ -63,12 +64,19 @@ public:
 private:
     void DrainEvents();
     void HandleEvent(const void *event);
+    void HandleLog(const void *message);
     void UpdateState();
-    void Command(const QStringList &args);
+    void Command(const QStringList &args, uint64_t reply = 0);
     void SetProperty(const char *name, const QString &value);
     void TakeFrame();
     void PollMeter();
+    void OnLoaded();
     void ReportOpened();
+    void ReportEnded(const QString &fallback);
+    // The engine's last words on the current source that say why it failed or ended.
+    QString EngineReason(const QString &fallback) const;
+    uint64_t Reply(int kind) const { return (FSerial << 8) | uint64_t(kind); }
+    bool IsCurrent(int64_t entry) const { return entry >= 0 && entry == FEntry; }
     static void Wakeup(void *self);
     static int StreamOpen(void *userData, char *uri, mpv_stream_cb_info *info);
 
@@ -88,7 +96,24 @@ private:
     bool FLoaded = false;
     bool FActive = false;
     bool FOpenedPending = false; // loaded, waiting for its duration before telling
-    int FPendingLoads = 0; // loadfile commands whose start has not been seen yet
+    bool FEndReported = false;   // streamEnded sent for the end reached now
+    // Every OpenAt and Stop starts a new serial; replies to older requests are ignored.
+    uint64_t FSerial = 0;
+    // The playlist entry of the current open (from loadfile's reply; -1 until known) and
+    // the last entry the engine started and loaded: events of other entries are history.
+    int64_t FEntry = -1;
+    int64_t FStartedEntry = -1;
+    int64_t FLoadedEntry = -1;
+    // The last relevant engine message of the current source and when it came.
+    QString FEngineLine;
+    int FEngineRank = 0; // 2: FFmpeg's protocol layer, 1: mpv's stream and demuxer layers
+    qint64 FEngineLineAt = 0;
+    QElapsedTimer FClock;
+    // A failed open or an ended stream seen while draining; told once the log lines of the
+    // same drain are read, since mpv hands out log lines after its other events.
+    enum class TPendingReport { None, Open, Stream } FPendingReport = TPendingReport::None;
+    QString FPendingFallback;
+    uint64_t FPendingSerial = 0;
     int FVolume = 128;
     TPlayState FState = TPlayState::Stop;
     QList<TStreamInfo> FStreams;

@@ -71,9 +71,13 @@ public:
     virtual void SetTargetSize(const QSize &size) = 0;
 
 signals:
+    // The source is loaded and its duration known (0 for a live source without one).
     void fileOpened();
+    // reason: the engine's own words where it gave any ("HTTP error 404 Not Found").
     void openFailed(const QString &reason);
-    // A source that had opened ended by itself (a live stream's server went away).
+    // A loaded source stopped by itself: its end was reached (state End, the last picture
+    // stays) or reading or decoding failed (state Stop). reason: the engine's words, or
+    // "end of stream". Not sent for Stop() or a new open.
     void streamEnded(const QString &reason);
     void stateChanged(TPlayState state);
     void frameReady(const QImage &frame);
