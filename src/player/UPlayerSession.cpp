@@ -181,6 +181,10 @@ void TPlayerSession::ResetStream()
     FPictureChunk.clear();
     FTicks.clear();
     FBarMaximum = 0;
+    // Marks belong to the stream they were set in.
+    FSelStart = FSelEnd = 0;
+    FMarkOutSet = false;
+    FMarkInByte = FMarkOutByte = 0;
     FSignalLost = false;
     FLastTimeUs = -1;
     FLastProgressMs = FClockMs;
@@ -211,6 +215,7 @@ void TPlayerSession::OpenSource(const QString &source, TSessionMode mode, qint64
     }
     emit sourceChanged();
     emit barChanged();
+    emit marksChanged();
     emit busyChanged(false);
 }
 
