@@ -9,7 +9,6 @@ install(TARGETS TessalyViewer tessaly RUNTIME DESTINATION ${TESSALY_APP_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Styles DESTINATION ${TESSALY_APP_DIR})
 install(DIRECTORY DESTINATION ${TESSALY_APP_DIR}/Images)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/db/schema/ DESTINATION ${CMAKE_INSTALL_DATADIR}/${TESSALY_PKG_NAME}/schema)
-install(DIRECTORY DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/tessaly)
 
 # Relative links, so that they also work inside a throw-away root.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/links)

@@ -1,5 +1,6 @@
 // The program log: where it lives, rotation by size, no passwords, the categories.
 #include "ULog.h"
+#include "UMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@ private slots:
     void scrubSecrets();
     void rotatesBySize();
     void handlerWritesCategoriesWithTime();
+    void messagesShownAreLogged();
 };
 
 static QString ReadAll(const QString &path)
@@ -105,6 +107,25 @@ void TestLog::handlerWritesCategoriesWithTime()
     QVERIFY(lines.at(1).contains(u"[warning] tessaly.convert: job failed"_s));
     QVERIFY(lines.at(2).contains(u"tessaly.recorder"_s));
     QVERIFY(!text.contains(u"topsecret"_s));
+}
+
+// What the operator saw, one line each, also when a test or the window replaced the box.
+void TestLog::messagesShownAreLogged()
+{
+    QTemporaryDir dir;
+    InstallLog(u"tst_log"_s, false, dir.path());
+    int shown = 0;
+    TMessages::SetHandler([&shown](TMessages::TKind, const QString &) { ++shown; });
+    TMessages::ShowError(nullptr, u"The database connection was lost.\r\nLog rows are kept."_s);
+    TMessages::ShowMessage(nullptr, u"The database connection is back."_s);
+    TMessages::SetHandler(nullptr);
+    RemoveLog();
+    QCOMPARE(shown, 2);
+    const QStringList lines = ReadAll(dir.filePath(u"tessaly.log"_s)).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).endsWith(u"[warning] tessaly.ui: error shown: The database connection was lost. / Log rows are kept."_s),
+             qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).endsWith(u"[info] tessaly.ui: message shown: The database connection is back."_s), qPrintable(lines.at(1)));
 }
 
 QTEST_GUILESS_MAIN(TestLog)
