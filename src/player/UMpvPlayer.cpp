@@ -1,4 +1,5 @@
 #include "UMpvPlayer.h"
+#include "ULog.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -462,8 +463,10 @@ void TMpvPlayer::HandleEvent(const void *eventPtr)
             FLoaded = false;
             FActive = false;
             UpdateState();
-            if (!wasLoaded)
+            if (!wasLoaded) {
+                qCWarning(lcPlayer).noquote() << "cannot open:" << mpv_error_string(end->error);
                 emit openFailed(QString::fromUtf8(mpv_error_string(end->error)));
+            }
         }
         break;
     }
