@@ -121,7 +121,7 @@ QDateTime TActionLog::Now() const
 void TActionLog::Write(const QString &cname, const QString &action)
 {
     TLogRow row{FUserId, FComputer, cname, action, Now()};
-    qCInfo(lcUi).noquote() << "action:" << cname << action;
+    qCInfo(lcUi).noquote() << "action:" << (cname.isEmpty() ? action : cname + u' ' + action);
     if (Flush()) {
         try {
             FDM.ExecSql(FDM.statements().InsertLog(row.UserID, row.Computer, row.CName,
