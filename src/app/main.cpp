@@ -1,7 +1,9 @@
 // Program entry: one instance, the style, the windows, the start-up, the message loop.
 #include "UAbout.h"
+#include "Common.h"
 #include "UConfig.h"
 #include "UDMCommon.h"
+#include "ULog.h"
 #include "ULogin.h"
 #include "UMain.h"
 #include "UMediaInfo.h"
@@ -18,12 +20,63 @@
 #include <QDir>
 #include <QLocale>
 #include <cstdio>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Answered before the application object exists, so that they work without a display
+// (help2man runs them to write the man page).
+bool PrintedInformation(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("TessalyViewer %s\n", qPrintable(GetFileVersion()));
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("Usage: TessalyViewer [USER PASSWORD] [options]\n\n"
+                        "Desktop viewer for a broadcast-monitoring archive: plays the recorded\n"
+                        "channels, live and from the archive, and exports clips.\n\n"
+                        "USER and PASSWORD log in at once (the login dialog still appears,\n"
+                        "filled in); the first argument also names the set of per-user choices.\n\n"
+                        "Options:\n"
+                        "  -h, --help   show this help\n"
+                        "  --version    show the version\n"
+                        "  --verbose    also print the log on standard error\n\n"
+                        "Files:\n"
+                        "  TConfig.ini is read from the program's folder first, then from\n"
+                        "  /etc/tessaly/TConfig.ini.\n"
+                        "  The log is written to $XDG_STATE_HOME/tessaly/tessaly.log\n"
+                        "  (~/.local/state/tessaly/ by default), rotated at 1 MB; per-user choices live in\n"
+                        "  ~/.config/Quarvik/.\n");
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (PrintedInformation(argc, argv))
+        return 0;
+    // Taken out before the login and the user store read the arguments.
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verbose") == 0) {
+            verbose = true;
+            for (int j = i; j < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            --i;
+        }
+    }
     TApplication app(argc, argv);
+    InstallLog(u"TessalyViewer"_s, verbose);
+    qCInfo(lcUi).noquote() << "TessalyViewer" << GetFileVersion() << "started; configuration" << TConfigFile::DefaultPath();
     // Option texts and numbers never depend on the user's locale.
     QLocale::setDefault(QLocale::c());
 
@@ -44,11 +97,13 @@ int main(int argc, char *argv[])
     TfmLogin login(dm, store, QCoreApplication::arguments());
     auto createPlayer = []() -> std::unique_ptr<TPlayer> {
         auto player = std::make_unique<TMpvPlayer>();
-        if (player->ok())
+        if (player->ok()) {
             std::fprintf(stderr, "TessalyViewer: %s; %s\n", qPrintable(TMpvPlayer::VersionText()),
                          qPrintable(LibraryVersionsText()));
-        else
+        } else {
             std::fprintf(stderr, "TessalyViewer: the player could not start: %s\n", qPrintable(player->errorText()));
+            qCWarning(lcPlayer).noquote() << "the player could not start:" << player->errorText();
+        }
         return player;
     };
     Tfmain fmain(TMainContext{store, dm, login, about, styles, TConfigFile::DefaultPath(), createPlayer});
@@ -56,12 +111,14 @@ int main(int argc, char *argv[])
     try {
         if (!fmain.init()) {
             std::fprintf(stderr, "TessalyViewer: start-up ended (no database connection, no login or no player)\n");
+            qCWarning(lcUi) << "start-up ended (no database connection, no login or no player)";
             return 1;
         }
         fmain.show();
         return QApplication::exec();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "TessalyViewer: %s\n", e.what());
+        qCCritical(lcUi) << e.what();
         return 1;
     }
 }

@@ -1,6 +1,7 @@
 #include "UArchiveLocator.h"
 #include "DateFunc.h"
 #include "UChannelDirectory.h"
+#include "ULog.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,8 +31,10 @@ TLocation TArchiveLocator::Locate(const QString &channel, const QDateTime &momen
     const TFindResult found = FindFileInTime(FList, row->Record, MomentText(moment), row->ID,
                                              row->Name, showMessages);
     location.Message = found.Message;
-    if (!found.Found)
+    if (!found.Found) {
+        qCInfo(lcArchive).noquote() << "nothing of" << row->Name << "at" << MomentText(moment);
         return location;
+    }
     location.Found = true;
     location.FileName = found.FileName;
     location.SecondsToEnd = found.FileTime;

@@ -2,12 +2,14 @@
 #include "CliOptions.h"
 
 #include "CliArchive.h"
+#include "CliProgress.h"
 #include "DateFunc.h"
 #include "UConverterQueue.h"
 #include "UFormatOptions.h"
 #include "UMediaInfo.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -26,7 +28,9 @@ const QString Usage = uR"(Usage: tessaly clip --config TConfig.ini --channel NAM
        tessaly clip [--config TConfig.ini] --folder TEMPLATE --from ... --to ... --format ... -o FILE
 
 Exports the archive from one moment to another into FILE, as the Extract dialog does,
-and prints the job's progress.
+and prints the job's progress: on a terminal one progress bar (percent, time done of time
+asked, speed, time left), redrawn in place; otherwise one line per step ("Wait", "Open",
+"42%", ..., "Done" or "Fail!") for scripts.
 
 Options:
   --config FILE      the viewer's configuration: the calendar and, with --channel, the database
@@ -141,14 +145,33 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     TConverterQueue queue;
     TConverterJob *job = queue.AddJob(params, true);
     QString lastState;
+    QString lastBar;
+    const int columns = TerminalColumns();
+    QElapsedTimer elapsed;
     QEventLoop loop;
     QObject::connect(job, &TConverterJob::changed, job, [&] {
         // The job's end ends the wait at once, not at the scheduler's next tick.
         if (job->Status() != JobQueued && !job->IsRunning())
             loop.quit();
+        if (columns > 0 && job->IsRunning()) {
+            if (!elapsed.isValid())
+                elapsed.start();
+            const QString bar = FormatProgressBar({job->ProgressMs(), job->MaxMs(), elapsed.elapsed()}, columns);
+            if (bar != lastBar) {
+                lastBar = bar;
+                out << "\r" << bar;
+                out.flush();
+            }
+            return;
+        }
+        // A percentage left after the run is what the bar showed.
+        if (columns > 0 && job->StateText().endsWith(u'%'))
+            return;
         if (job->StateText() != lastState) {
             lastState = job->StateText();
-            out << lastState << "\n";
+            // The end state goes below the bar, on a line of its own.
+            out << (lastBar.isEmpty() ? "" : "\n") << lastState << "\n";
+            lastBar.clear();
             out.flush();
         }
     });
@@ -156,6 +179,12 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         if (!line.startsWith(u"Frame="_s)) {
             QString text = line;
             text.replace(u"\r\n"_s, u"\n"_s);
+            // A message clears the bar's line; the next change redraws the bar under it.
+            if (!lastBar.isEmpty()) {
+                out << "\r\033[K";
+                out.flush();
+                lastBar.clear();
+            }
             err << text << "\n";
             err.flush();
         }

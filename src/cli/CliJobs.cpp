@@ -1,6 +1,7 @@
 #include "CliJobs.h"
 
 #include "UConverterQueue.h"
+#include "ULog.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -15,7 +16,7 @@ constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
-const QString Usage = uR"(Usage: tessaly jobs --folder DIR [--parallel N] [--once]
+const QString Usage = uR"(Usage: tessaly jobs --folder DIR [--parallel N] [--once] [--verbose]
 
 Runs the job files ("*.ini", sub-folders included) of a jobs folder as the converter
 window does: a job file is locked while its job runs and deleted when it completes, so
@@ -26,7 +27,11 @@ Options:
   --folder DIR    the jobs folder
   --parallel N    how many jobs run at once, 1 to 10 (default 1)
   --once          scan once, run what was found, and end: exit 0 when every job completed
+  --verbose       also print the log on standard error
   -h, --help      show this help
+
+What ran and every failure are logged, with the time, to $XDG_STATE_HOME/tessaly/tessaly.log
+(~/.local/state/tessaly/tessaly.log by default), rotated at 1 MB.
 )"_s;
 
 int UsageError(QTextStream &err, const QString &message)
@@ -42,6 +47,7 @@ int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     QString folder;
     int parallel = 1;
     bool once = false;
+    bool verbose = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         if (arg == u"--help"_s || arg == u"-h"_s) {
@@ -50,6 +56,10 @@ int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         }
         if (arg == u"--once"_s) {
             once = true;
+            continue;
+        }
+        if (arg == u"--verbose"_s) {
+            verbose = true;
             continue;
         }
         QString option = arg;
@@ -78,10 +88,13 @@ int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     if (!QFileInfo(folder).isDir())
         return UsageError(err, u"'%1' is not a folder"_s.arg(folder));
 
+    InstallLog(u"tessaly-jobs"_s, verbose);
+    qCInfo(lcConvert).noquote() << "watching" << QDir(folder).absolutePath() << "with" << parallel << "at a time";
     TConverterQueue queue;
     queue.SetParallel(parallel);
     queue.SetJobsFolder(QDir(folder).absolutePath());
     QObject::connect(&queue, &TConverterQueue::message, &queue, [&](const QString &text) {
+        qCInfo(lcConvert).noquote() << text;
         out << text << "\n";
         out.flush();
     });
@@ -93,10 +106,13 @@ int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
                 return;
             QString text = line;
             text.replace(u"\r\n"_s, u"\n  "_s);
+            qCInfo(lcConvert).noquote() << name + u": "_s + text;
             out << name << ": " << text << "\n";
             out.flush();
         });
         QObject::connect(job, &TConverterJob::changed, job, [&anyFailed, job] {
+            if (job->Status() == JobFailedShown && !anyFailed)
+                qCWarning(lcConvert).noquote() << QFileInfo(job->Params().JobFileName).fileName() << "failed";
             if (job->Status() == JobFailedShown)
                 anyFailed = true;
         });

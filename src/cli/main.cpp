@@ -7,6 +7,7 @@
 #include "CliLocate.h"
 #include "Common.h"
 #include "DateFunc.h"
+#include "ULog.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -54,7 +55,12 @@ void PrintUsage(QTextStream &stream)
     stream << "\nOptions:\n"
               "  -h, --help  show this help\n"
               "  --version   show the version\n\n"
-              "Exit status: 0 done, 1 failed, 2 bad usage or invalid input.\n";
+              "Exit status: 0 done, 1 failed, 2 bad usage or invalid input.\n\n"
+              "Files:\n"
+              "  TConfig.ini  read where --config names it; the viewer looks beside the program\n"
+              "               first, then in /etc/tessaly/\n"
+              "  $XDG_STATE_HOME/tessaly/tessaly.log (~/.local/state/tessaly/ by default)\n"
+              "               the log of 'tessaly jobs' and of the viewer, rotated at 1 MB\n";
 }
 
 } // namespace
@@ -89,6 +95,8 @@ int main(int argc, char *argv[])
     if (name == u"help"_s && args.size() == 1 && FindCommand(args.first()))
         return FindCommand(args.first())->Run({u"--help"_s}, out, err);
 
+    // What the core logs goes to the log file only; the commands' output stays as it was.
+    InstallLog(u"tessaly"_s, false);
     const TCliCommand *command = FindCommand(name);
     if (!command) {
         err << "tessaly: unknown command '" << name << "'; see 'tessaly --help'\n";

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 using namespace Qt::StringLiterals;
@@ -68,9 +69,26 @@ bool TConfigFile::SectionExists(const QString &section) const
     return FSections.contains(section.toLower());
 }
 
+QStringList TConfigFile::SearchFolders()
+{
+    // Beside the program first, so that existing sites keep their file where it is.
+    return {QCoreApplication::applicationDirPath(), u"/etc/tessaly"_s};
+}
+
+QString TConfigFile::FindIn(const QStringList &folders)
+{
+    for (const QString &folder : folders) {
+        const QString path = QDir(folder).filePath(u"TConfig.ini"_s);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    // Where none exists, the first place is named, as before, in what the user sees.
+    return folders.isEmpty() ? QString() : QDir(folders.first()).filePath(u"TConfig.ini"_s);
+}
+
 QString TConfigFile::DefaultPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(u"TConfig.ini"_s);
+    return FindIn(SearchFolders());
 }
 
 TStartupSettings TStartupSettings::Read(const TConfigFile &ini)

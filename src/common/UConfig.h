@@ -3,6 +3,7 @@
 // case; a value is everything after the first "="; the file is never written.
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 class TConfigFile {
 public:
@@ -17,8 +18,12 @@ public:
     bool SectionExists(const QString &section) const;
     QString fileName() const { return FFileName; }
 
-    // The configuration file of this program: TConfig.ini in the executable's folder.
+    // The configuration file of this program: the first TConfig.ini of SearchFolders()
+    // (the executable's folder, then /etc/tessaly).
     static QString DefaultPath();
+    static QStringList SearchFolders();
+    // The first folder's TConfig.ini that is a file; the first folder's when none is.
+    static QString FindIn(const QStringList &folders);
 
 private:
     QString FFileName;

@@ -1,6 +1,7 @@
 #include "UActionLog.h"
 
 #include "UDMCommon.h"
+#include "ULog.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,7 @@ QDateTime TActionLog::Now() const
 void TActionLog::Write(const QString &cname, const QString &action)
 {
     TLogRow row{FUserId, FComputer, cname, action, Now()};
+    qCInfo(lcUi).noquote() << "action:" << (cname.isEmpty() ? action : cname + u' ' + action);
     if (Flush()) {
         try {
             FDM.ExecSql(FDM.statements().InsertLog(row.UserID, row.Computer, row.CName,

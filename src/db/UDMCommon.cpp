@@ -2,6 +2,7 @@
 
 #include "DateFunc.h"
 #include "UConfig.h"
+#include "ULog.h"
 
 #include <QFileInfo>
 #include <QTimeZone>
@@ -259,9 +260,12 @@ bool TDMCommon::Init(const TConnectionSettings &settings)
     FUnic.setConnectOptions(ConnectOptions(dialect, LoginTimeoutSeconds));
 
     if (!FUnic.open()) {
+        qCWarning(lcDb).noquote() << "cannot connect to" << server << dataBase << "as" << userName << ":"
+                                  << FUnic.lastError().text();
         CloseConnection();
         return false;
     }
+    qCInfo(lcDb).noquote() << "connected to" << server << dataBase << "as" << userName;
     FUniqTemp = QSqlQuery(FUnic);
     FConnected = true;
     CalibrateClock(settings.IranDST);
@@ -286,8 +290,11 @@ bool TDMCommon::Reconnect()
     FUniqTemp = QSqlQuery();
     FUnic.close();
     FUnic.setConnectOptions(ConnectOptions(FStatements.dialect(), ReconnectTimeoutSeconds));
-    if (!FUnic.open())
+    if (!FUnic.open()) {
+        qCWarning(lcDb).noquote() << "reconnection failed:" << FUnic.lastError().text();
         return false;
+    }
+    qCInfo(lcDb) << "the database connection is back";
     FUniqTemp = QSqlQuery(FUnic);
     FLost = false;
     emit connectionRestored();
@@ -304,6 +311,7 @@ void TDMCommon::Execute(QSqlQuery &query, const TSqlStatement &statement)
     if (!FLost && !QSqlQuery(FUnic).exec(FStatements.Ping().Sql)) {
         FLost = true;
         FLastReconnect.invalidate();
+        qCWarning(lcDb).noquote() << "the database connection is lost:" << error.text();
         emit connectionLost();
     }
     Raise(error);

@@ -1,4 +1,5 @@
 #include "UMpvPlayer.h"
+#include "ULog.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -533,10 +534,15 @@ void TMpvPlayer::DrainEvents()
     const TPendingReport failure = std::exchange(FPendingReport, TPendingReport::None);
     if (FPendingSerial != FSerial)
         return; // the session opened something else meanwhile
-    if (failure == TPendingReport::Open)
-        emit openFailed(EngineReason(FPendingFallback));
-    else if (failure == TPendingReport::Stream)
-        emit streamEnded(EngineReason(FPendingFallback));
+    if (failure == TPendingReport::Open) {
+        const QString reason = EngineReason(FPendingFallback);
+        qCWarning(lcPlayer).noquote() << "cannot open:" << reason;
+        emit openFailed(reason);
+    } else if (failure == TPendingReport::Stream) {
+        const QString reason = EngineReason(FPendingFallback);
+        qCWarning(lcPlayer).noquote() << "stream ended:" << reason;
+        emit streamEnded(reason);
+    }
 }
 
 void TMpvPlayer::HandleEvent(const void *eventPtr)

@@ -1,4 +1,5 @@
 #include "USVDRPClient.h"
+#include "ULog.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -361,6 +362,7 @@ void TSvdrpClient::OnError()
         return;
     const QString message = FSocket->errorString();
     const bool connecting = FSocket->state() != QAbstractSocket::ConnectedState;
+    qCWarning(lcRecorder).noquote() << "SVDRP:" << message;
     emit error(message);
     // A failed connect never reaches disconnected() on the socket; end it here.
     if (connecting)
@@ -369,6 +371,7 @@ void TSvdrpClient::OnError()
 
 void TSvdrpClient::Drop(const QString &message)
 {
+    qCWarning(lcRecorder).noquote() << "SVDRP:" << message;
     emit error(message);
     Disconnect();
 }

@@ -11,6 +11,7 @@
 #include "UDateEntry.h"
 #include "ULogin.h"
 #include "UMain.h"
+#include "ULog.h"
 #include "UMessages.h"
 #include "UMpvPlayer.h"
 #include "URegistry.h"
@@ -104,6 +105,7 @@ private slots:
     {
         QStringList messages;
         TMessages::SetHandler([&](TMessages::TKind, const QString &text) { messages << text; });
+        InstallLog(u"TessalyViewer"_s, false); // into XDG_STATE_HOME, as the program does
         const QString config = FRoot + u"/TConfig.ini"_s;
         {
             QFile ini(config);
@@ -157,6 +159,21 @@ private slots:
         const QString gregorian = QDate::currentDate().toString(u"yyyy/MM/dd"_s);
         QCOMPARE(got, (QStringList{u"|Login"_s, u"News 24|"_s + gregorian + u" 10:00:03"_s, u"News 24|Live"_s,
                                    u"News 24|"_s + gregorian + u" 10:00:06"_s, u"|LogOut"_s}));
+
+        // The session's log tells support the outage, in order, and what the operator saw.
+        RemoveLog();
+        QFile logFile(FRoot + u"/state/tessaly/tessaly.log"_s);
+        QVERIFY(logFile.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(logFile.readAll());
+        qsizetype at = 0;
+        for (const QString &step : {u"tessaly.db: connected to "_s, u"tessaly.db: the database connection is lost"_s,
+                                    u"tessaly.ui: message shown: The database connection was lost."_s,
+                                    u"tessaly.db: the database connection is back"_s,
+                                    u"tessaly.ui: message shown: The database connection is back."_s}) {
+            at = logged.indexOf(step, at);
+            QVERIFY2(at >= 0, qPrintable(step + u"\n"_s + logged));
+        }
+        QVERIFY(!FServer->Password.isEmpty() && !logged.contains(FServer->Password));
     }
 };
 

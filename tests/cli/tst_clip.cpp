@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@ private slots:
     void initTestCase();
     void clip_data();
     void clip();
+    void clipOnATerminal();
     void twoJobRunnersOneJob();
 
 private:
@@ -94,6 +96,26 @@ void TestClip::clip()
     }
 }
 
+// Under `script` standard output is a terminal: one bar redrawn in place, no line per step.
+void TestClip::clipOnATerminal()
+{
+    const QString out = TestTmpDir(u"clip_terminal"_s) + u"/c.mp3"_s;
+    QStringList words{FCli, u"clip"_s, u"--folder"_s, FRoot + u"/ch/#Date"_s, u"--from"_s, Day() + u" 10:00:00"_s,
+                      u"--to"_s, Day() + u" 10:00:05"_s, u"--format"_s, u"5"_s, u"-o"_s, out};
+    for (QString &word : words)
+        word = u'\'' + word + u'\'';
+    QProcess p;
+    p.start(u"script"_s, {u"-qec"_s, words.join(u' '), u"/dev/null"_s});
+    QVERIFY(p.waitForFinished(60000));
+    const QString said = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(p.exitCode() == 0, qPrintable(said));
+    QVERIFY2(said.contains(u"\r["_s) && said.contains(u"left "_s), qPrintable(said));
+    static const QRegularExpression stepLine(u"(^|\n)\\d+%\r?\n"_s);
+    QVERIFY2(!stepLine.match(said).hasMatch(), qPrintable(said));
+    QVERIFY2(said.contains(u"\nDone\r\n"_s), qPrintable(said));
+    QVERIFY(qAbs(MediaSeconds(out) - 5.0) < 0.6);
+}
+
 void TestClip::twoJobRunnersOneJob()
 {
     const QString dir = TestTmpDir(u"jobs"_s);
@@ -109,6 +131,10 @@ void TestClip::twoJobRunnersOneJob()
                 + out.toUtf8() + "\n");
     }
     QProcess a, b;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_STATE_HOME"_s, dir + u"/state"_s);
+    a.setProcessEnvironment(env);
+    b.setProcessEnvironment(env);
     const QStringList args{u"jobs"_s, u"--folder"_s, dir, u"--once"_s};
     a.start(FCli, args);
     b.start(FCli, args);
@@ -119,6 +145,13 @@ void TestClip::twoJobRunnersOneJob()
     QCOMPARE(a.exitCode() + b.exitCode() <= 1, true);
     QVERIFY2(!QFile::exists(dir + u"/queue/one.ini"_s), qPrintable(said));
     QVERIFY(qAbs(MediaSeconds(out) - 6.0) < 0.6);
+    // Both runners log to the one state folder; the job's end is there, with the time.
+    QFile log(dir + u"/state/tessaly/tessaly.log"_s);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    static const QRegularExpression completed(u"\\n\\d{4}-\\d{2}-\\d{2}T[\\d:.]+ tessaly-jobs \\[info\\] tessaly.convert: one.ini: Completed at "_s);
+    QVERIFY2(completed.match(u'\n' + logged).hasMatch(), qPrintable(logged));
+    QCOMPARE(logged.count(u" watching "_s), 2);
 }
 
 QTEST_GUILESS_MAIN(TestClip)

@@ -3,6 +3,7 @@
 #include "UPlacement.h"
 #include "URegistry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -83,6 +84,38 @@ private slots:
         config.Open(WriteIni("[LOGIN]\nPath3=//server/share;user;pw\n"_ba));
         QCOMPARE(config.ReadString(u"Login"_s, u"Path1"_s, QString()), QString());
         QCOMPARE(config.ReadString(u"login"_s, u"path3"_s, QString()), u"//server/share;user;pw"_s);
+    }
+
+    // The program's folder wins over /etc/tessaly; a folder holding only a directory of
+    // that name does not count; with no file at all the program's folder is named.
+    void configLookupOrder_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("both") << QStringList{u"app"_s, u"etc"_s} << u"app"_s;
+        QTest::newRow("only etc") << QStringList{u"etc"_s} << u"etc"_s;
+        QTest::newRow("app has a folder of that name") << QStringList{u"etc"_s, u"appdir"_s} << u"etc"_s;
+        QTest::newRow("none") << QStringList{} << u"app"_s;
+    }
+
+    void configLookupOrder()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, expected);
+        QTemporaryDir root;
+        QDir(root.path()).mkpath(u"app"_s);
+        QDir(root.path()).mkpath(u"etc"_s);
+        for (const QString &where : std::as_const(present)) {
+            if (where == u"appdir"_s) {
+                QDir(root.path()).mkpath(u"app/TConfig.ini"_s);
+                continue;
+            }
+            QFile f(root.filePath(where + u"/TConfig.ini"_s));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QStringList folders{root.filePath(u"app"_s), root.filePath(u"etc"_s)};
+        QCOMPARE(TConfigFile::FindIn(folders), root.filePath(expected + u"/TConfig.ini"_s));
+        QCOMPARE(TConfigFile::SearchFolders().last(), u"/etc/tessaly"_s);
     }
 
     void userStoreRoundTripIsPrivate()

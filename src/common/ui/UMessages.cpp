@@ -1,7 +1,10 @@
 #include "UMessages.h"
+#include "ULog.h"
 
 #include <QApplication>
 #include <QMessageBox>
+
+using namespace Qt::StringLiterals;
 
 namespace TMessages {
 namespace {
@@ -13,6 +16,12 @@ THandler &Handler()
 
 void Show(QWidget *parent, TKind kind, const QString &text)
 {
+    // Every box the operator sees is in the log, so support can read what was shown.
+    const QString oneLine = QString(text).replace(u"\r\n"_s, u" / "_s).replace(u'\n', u" / "_s);
+    if (kind == TKind::Error)
+        qCWarning(lcUi).noquote() << "error shown:" << oneLine;
+    else
+        qCInfo(lcUi).noquote() << "message shown:" << oneLine;
     if (Handler()) {
         Handler()(kind, text);
         return;
