@@ -66,6 +66,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 # at run time or started as programs, so no library lookup can find them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libqt6sql6-mysql, libqt6sql6-odbc, tdsodbc, unixodbc, ffmpeg")
+    "qt6-qpa-plugins, libqt6sql6-sqlite, libqt6sql6-mysql, libqt6sql6-odbc, tdsodbc, unixodbc, ffmpeg")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "man-db")
 include(CPack)

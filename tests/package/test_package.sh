@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for p in libqt6widgets6 libqt6sql6 libmpv2 libavformat59 libqt6sql6-odbc libqt6sql6-mysql tdsodbc ffmpeg; do
+for p in libqt6widgets6 qt6-qpa-plugins libqt6sql6 libmpv2 libavformat59 libqt6sql6-odbc libqt6sql6-mysql tdsodbc ffmpeg; do
   grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p"
 done
 
