@@ -50,6 +50,17 @@ void TestClip::initTestCase()
         const QString chunk = run + u"/000%1.mpg"_s.arg(i + 1);
         QVERIFY(QFile::rename(made.at(i), chunk));
         QVERIFY(SetLastWrite(chunk, QDateTime(Today, QTime(10, 0, 2 * (i + 1)))));
+        // The same run whose first chunk holds no media.
+        const QString broken = QString(chunk).replace(u"/ch/"_s, u"/broken/"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(broken).absolutePath()));
+        if (i == 0) {
+            QFile f(broken);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, '\x5a'));
+        } else {
+            QVERIFY(QFile::copy(chunk, broken));
+        }
+        QVERIFY(SetLastWrite(broken, QDateTime(Today, QTime(10, 0, 2 * (i + 1)))));
     }
 }
 
@@ -60,10 +71,25 @@ void TestClip::clip_data()
     QTest::addColumn<int>("format");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<double>("seconds");
-    QTest::newRow("copy across a boundary") << u"10:00:01"_s << u"10:00:04"_s << 0 << 0 << 3.0;
-    QTest::newRow("mp3 over three chunks") << u"10:00:00"_s << u"10:00:05"_s << 5 << 0 << 5.0;
-    QTest::newRow("no chunk there") << u"11:00:00"_s << u"11:00:05"_s << 0 << 1 << 0.0;
-    QTest::newRow("end before start") << u"10:00:04"_s << u"10:00:01"_s << 0 << 2 << 0.0;
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("partial");
+    QTest::addColumn<QString>("says");
+    const QString ch = u"ch"_s;
+    QTest::newRow("copy across a boundary") << u"10:00:01"_s << u"10:00:04"_s << 0 << 0 << 3.0 << ch << false << QString();
+    QTest::newRow("mp3 over three chunks") << u"10:00:00"_s << u"10:00:05"_s << 5 << 0 << 5.0 << ch << false << QString();
+    QTest::newRow("no chunk there") << u"11:00:00"_s << u"11:00:05"_s << 0 << 1 << 0.0 << ch << false << QString();
+    QTest::newRow("end before start") << u"10:00:04"_s << u"10:00:01"_s << 0 << 2 << 0.0 << ch << false << QString();
+    // The run starts at 10:00:00 and ends at 10:00:06.
+    const QString starts = u"the archive starts at "_s + Day() + u" 10:00:00"_s;
+    const QString ends = u"the archive ends at "_s + Day() + u" 10:00:06"_s;
+    QTest::newRow("from before the archive") << u"09:59:50"_s << u"10:00:03"_s << 0 << 1 << 0.0 << ch << false << starts;
+    QTest::newRow("from before the archive, partial")
+        << u"09:59:50"_s << u"10:00:03"_s << 5 << 0 << 3.0 << ch << true << starts;
+    QTest::newRow("to after the archive") << u"10:00:04"_s << u"10:00:20"_s << 0 << 1 << 0.0 << ch << false << ends;
+    QTest::newRow("to after the archive, partial")
+        << u"10:00:03"_s << u"10:00:20"_s << 5 << 0 << 3.0 << ch << true << ends;
+    QTest::newRow("first chunk unreadable")
+        << u"10:00:01"_s << u"10:00:04"_s << 0 << 1 << 0.0 << u"broken"_s << false << u"cannot be read"_s;
 }
 
 void TestClip::clip()
@@ -73,15 +99,24 @@ void TestClip::clip()
     QFETCH(int, format);
     QFETCH(int, exitCode);
     QFETCH(double, seconds);
+    QFETCH(QString, folder);
+    QFETCH(bool, partial);
+    QFETCH(QString, says);
     const QString out = TestTmpDir(u"clip_%1"_s.arg(QString::fromLatin1(QTest::currentDataTag())).replace(u' ', u'_'))
                       + (format == 5 ? u"/c.mp3"_s : u"/c.ts"_s);
+    QStringList args{u"clip"_s, u"--folder"_s, FRoot + u'/' + folder + u"/#Date"_s, u"--from"_s,
+                     Day() + u' ' + from, u"--to"_s, Day() + u' ' + to, u"--format"_s,
+                     QString::number(format), u"--bitrate"_s, u"64"_s, u"-o"_s, out};
+    if (partial)
+        args << u"--partial"_s;
     QProcess p;
-    p.start(FCli, {u"clip"_s, u"--folder"_s, FRoot + u"/ch/#Date"_s, u"--from"_s,
-                   Day() + u' ' + from, u"--to"_s, Day() + u' ' + to, u"--format"_s,
-                   QString::number(format), u"--bitrate"_s, u"64"_s, u"-o"_s, out});
+    p.start(FCli, args);
     QVERIFY(p.waitForFinished(60000));
     const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     QVERIFY2(p.exitCode() == exitCode, qPrintable(said));
+    QVERIFY2(said.contains(says), qPrintable(said));
+    if (exitCode != 0)
+        QVERIFY(!QFile::exists(out));
     if (exitCode == 0) {
         QVERIFY2(said.contains(u"Done"_s) && said.contains(u"Completed at "_s), qPrintable(said));
         QVERIFY2(qAbs(MediaSeconds(out) - seconds) < 0.6, qPrintable(QString::number(MediaSeconds(out))));
