@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTime>
 
@@ -42,6 +43,22 @@ bool HasVideo(const TMediaFacts &facts)
             return true;
     }
     return false;
+}
+
+// A hidden name beside the output, its extension kept so that ffmpeg still picks the
+// container from it: ".clip.mp4" -> ".clip.3f9a1c07.part.mp4".
+QString PartFileName(const QString &output)
+{
+    const QFileInfo info(output);
+    const QString suffix = info.suffix().isEmpty() ? QString() : u"."_s + info.suffix();
+    const QString base = suffix.isEmpty() ? info.fileName() : info.fileName().chopped(suffix.size());
+    for (;;) {
+        const QString name = info.absolutePath() + u"/."_s + base + u'.'
+                           + QString::number(QRandomGenerator::global()->generate(), 16)
+                           + u".part"_s + suffix;
+        if (!QFileInfo(name).exists() && !QFileInfo(name).isSymLink())
+            return name;
+    }
 }
 
 } // namespace
@@ -134,6 +151,11 @@ int TConverterThread::Execute()
     bool stalled = false;
     bool crashed = false;
     qint64 positionMs = 0;
+    qint64 inputUs = 0; // the input's length; 0 when not known
+    // A local output is written under a temporary name and gets its own only on success: a
+    // failure leaves nothing under it, and a file that was there is never touched.
+    const bool localOutput = !FParams.OutPutFileName.isEmpty() && !IsURL(FParams.OutPutFileName);
+    const QString writing = localOutput ? PartFileName(FParams.OutPutFileName) : FParams.OutPutFileName;
     for (int attempt = 1; attempt <= Attempts && !shared.KillRequest; ++attempt) {
         QString error;
         QString format = FParams.Format;
@@ -149,9 +171,12 @@ int TConverterThread::Execute()
             format = ApplyTotalDuration(format, length);
             video = HasVideo(probe.Facts());
         } else {
-            if (probe.Open(EncoderInputUrl(FParams.InputFileName))) {
+            // The probe makes a local name a "file:" URL itself; a chunk list is "concat:".
+            const QString &input = FParams.InputFileName;
+            if (probe.Open(IsChunkList(input) ? EncoderInputUrl(input) : input)) {
                 video = HasVideo(probe.Facts());
                 const qint64 us = probe.Facts().DurationUs;
+                inputUs = qMax<qint64>(0, us);
                 if (us > 0)
                     totalMs = us / 1000 - qint64(qMax(0.0, FParams.SelStart) * 1000);
             }
@@ -178,7 +203,9 @@ int TConverterThread::Execute()
             // settings" may move while it runs; a fixed -t could not be lengthened.
             task.UseDurationOption = !inputIsURL;
             task.Format = format;
-            task.Output = FParams.OutPutFileName;
+            task.Output = writing;
+            if (localOutput)
+                QFile::remove(writing); // what an attempt before left
             if (FPreviewWanted && formatCanPreview && video && !previewFile.isEmpty())
                 task.PreviewFile = previewFile;
             if (!encoder.Start(EncoderArguments(task)))
@@ -249,20 +276,31 @@ int TConverterThread::Execute()
         encoder.Finish(stalled ? 2000 : 15000);
         if (!encoder.ExitedNormally() && !encoder.ErrorText().isEmpty())
             emit logLine(encoder.ErrorText());
+        // Ended by itself mid-export: say how, a signal gives no error line of its own.
+        if (crashed)
+            emit logLine(u"The encoder died: "_s + encoder.EndText());
     }
     emit progress(-1, 0, 0, 0, 0);
 
-    if (crashed && !encoder.ErrorText().isEmpty())
-        emit logLine(encoder.ErrorText());
+    // Stopped by the operator: what ffmpeg finished on "q" is kept, the job still fails.
+    if (shared.KillRequest && started && localOutput && QFileInfo::exists(writing)
+        && !QFile::rename(writing, FParams.OutPutFileName))
+        emit logLine(FParams.OutPutFileName + u" already Exist!"_s);
     if (shared.KillRequest || crashed) {
+        if (localOutput)
+            QFile::remove(writing);
         emit logLine(u"Failed at "_s + TimeOfDay());
         if (crashed && lock->IsLocked())
             RetainUntilExit(lock.release());
         return JobFailed;
     }
-    TMediaProbe check;
-    if (check.Open(FParams.OutPutFileName) && !check.Facts().Streams.isEmpty()) {
-        check.Close();
+    QString problem = OutputProblem(writing, inputIsURL, inputUs);
+    // Never over a file that appeared meanwhile (the rename does not replace).
+    if (problem.isEmpty() && localOutput && !QFile::rename(writing, FParams.OutPutFileName))
+        problem = FParams.OutPutFileName + u" already Exist!"_s;
+    if (localOutput)
+        QFile::remove(writing);
+    if (problem.isEmpty()) {
         emit logLine(u"Completed at "_s + TimeOfDay());
         if (FParams.DeleteJobFile && QFileInfo::exists(FParams.OutPutFileName))
             lock->RemoveAndUnlock();
@@ -270,8 +308,39 @@ int TConverterThread::Execute()
             RetainUntilExit(lock.release());
         return JobCompleted;
     }
-    emit logLine(u"Output is not valid!"_s);
+    emit logLine(problem);
     if (lock->IsLocked())
         RetainUntilExit(lock.release());
     return JobFailed;
+}
+
+QString TConverterThread::OutputProblem(const QString &output, bool inputIsURL, qint64 inputUs) const
+{
+    static const QString invalid = u"Output is not valid!"_s;
+    TMediaProbe check;
+    if (!check.Open(output) || check.Facts().Streams.isEmpty())
+        return invalid;
+    // What the job asked for: its duration, else the input from its start on. A live input
+    // ends at the bar's maximum, which may move: only its streams are checked.
+    double askedSeconds = -1;
+    if (!inputIsURL) {
+        if (FParams.SelDur != -1)
+            askedSeconds = FParams.SelDur;
+        else if (FParams.SelStart > 0 && inputUs > 0)
+            askedSeconds = inputUs / 1e6 - FParams.SelStart;
+    }
+    if (askedSeconds == -1)
+        return {};
+    const qint64 outUs = check.Facts().DurationUs;
+    const double outSeconds = outUs > 0 ? outUs / 1e6 : 0;
+    if (askedSeconds > 0 && qAbs(outSeconds - askedSeconds) <= DurationTolerance(askedSeconds))
+        return {};
+    return invalid + u" %1 s written, %2 s asked"_s.arg(EncoderNumberText(qRound(outSeconds * 100) / 100.0),
+                                                       EncoderNumberText(qMax(0.0, qRound(askedSeconds * 100) / 100.0)));
+}
+
+double DurationTolerance(double askedSeconds)
+{
+    // Seeking and cutting land on frames and key frames: a second, or 1 % of long clips.
+    return qMax(1.0, askedSeconds / 100);
 }

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -307,6 +309,20 @@ bool TEncoderProcess::ExitedNormally() const
 {
     return FProcess && FProcess->state() == QProcess::NotRunning
         && FProcess->exitStatus() == QProcess::NormalExit && FProcess->exitCode() == 0;
+}
+
+QString TEncoderProcess::EndText() const
+{
+    if (!FProcess || FProcess->state() != QProcess::NotRunning || ExitedNormally())
+        return {};
+    const int code = FProcess->exitCode();
+    if (FProcess->exitStatus() == QProcess::CrashExit) {
+        // On Unix a crashed child's exit code is the signal that ended it.
+        const char *abbrev = sigabbrev_np(code);
+        const QString name = abbrev ? u"SIG"_s + QString::fromLatin1(abbrev) : QString::number(code);
+        return u"killed by signal %1 (%2)"_s.arg(name, QString::fromLocal8Bit(strsignal(code)));
+    }
+    return u"exit code %1"_s.arg(code);
 }
 
 QString TEncoderProcess::ErrorText() const

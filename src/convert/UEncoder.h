@@ -78,6 +78,9 @@ public:
     // Waits for the end; after waitMs it is interrupted (SIGTERM), then killed.
     void Finish(int waitMs);
     bool ExitedNormally() const; // ended by itself with exit status 0
+    // How it ended when not normally: "killed by signal SIGKILL (Killed)", "exit code 1";
+    // empty while running or after a normal end.
+    QString EndText() const;
     // The last lines of its error output (or why it could not be started).
     QString ErrorText() const;
 
