@@ -61,6 +61,23 @@ QString PartFileName(const QString &output)
     }
 }
 
+// The output names a file the job reads (the same file by any path or link).
+bool OutputIsAnInput(const TConverterParams &params)
+{
+    const QString &input = params.InputFileName;
+    if (params.OutPutFileName.isEmpty() || IsURL(input) || input.startsWith(u"concat:"_s))
+        return false;
+    const QString output = QFileInfo(params.OutPutFileName).canonicalFilePath();
+    if (output.isEmpty())
+        return false; // not there yet
+    const QStringList names = IsChunkList(input) ? input.split(u'|', Qt::SkipEmptyParts) : QStringList{input};
+    for (const QString &name : names) {
+        if (QFileInfo(name).canonicalFilePath() == output)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool IsInputBusy(const QString &input)
@@ -137,6 +154,10 @@ int TConverterThread::Execute()
             message = u"Job is inprogress with another apps!"_s;
         }
     }
+    if (message.isEmpty() && OutputIsAnInput(FParams)) {
+        shared.KillRequest = true;
+        message = FParams.OutPutFileName + u" is one of the job's inputs!"_s;
+    }
     if (!message.isEmpty())
         emit logLine(message);
     else
@@ -154,7 +175,7 @@ int TConverterThread::Execute()
     qint64 inputUs = 0; // the input's length; 0 when not known
     // A local output is written under a temporary name and gets its own only on success: a
     // failure leaves nothing under it, and a file that was there is never touched.
-    const bool localOutput = !FParams.OutPutFileName.isEmpty() && !IsURL(FParams.OutPutFileName);
+    const bool localOutput = !FParams.OutPutFileName.isEmpty() && !IsOutputURL(FParams.OutPutFileName);
     const QString writing = localOutput ? PartFileName(FParams.OutPutFileName) : FParams.OutPutFileName;
     for (int attempt = 1; attempt <= Attempts && !shared.KillRequest; ++attempt) {
         QString error;
@@ -204,8 +225,11 @@ int TConverterThread::Execute()
             task.UseDurationOption = !inputIsURL;
             task.Format = format;
             task.Output = writing;
+            // What an attempt before left; the encoder writes over nothing.
             if (localOutput)
-                QFile::remove(writing); // what an attempt before left
+                QFile::remove(writing);
+            if (!previewFile.isEmpty())
+                QFile::remove(previewFile);
             if (FPreviewWanted && formatCanPreview && video && !previewFile.isEmpty())
                 task.PreviewFile = previewFile;
             if (!encoder.Start(EncoderArguments(task)))

@@ -110,6 +110,16 @@ QString EncoderInputUrl(const QString &input)
     return u"file:"_s + QFileInfo(input).absoluteFilePath();
 }
 
+bool IsOutputURL(const QString &output)
+{
+    // Only protocols a site sends its exports or its live copies over; never "file",
+    // "concat", "pipe" or a name that would be read as an option.
+    static const QStringList schemes{u"udp"_s,  u"rtp"_s,   u"srt"_s,  u"rist"_s,    u"tcp"_s,
+                                     u"rtmp"_s, u"rtmps"_s, u"http"_s, u"https"_s, u"icecast"_s};
+    const qsizetype at = output.indexOf(u"://"_s);
+    return at > 0 && schemes.contains(output.left(at).toLower());
+}
+
 QString ApplyTotalDuration(const QString &format, qint64 lengthSeconds)
 {
     static const QString marker = u"#totalduration"_s;
@@ -188,7 +198,9 @@ QString FFmpegProgram()
 QStringList EncoderArguments(const TEncoderTask &task)
 {
     QStringList args{u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-nostats"_s,
-                     u"-progress"_s,    u"pipe:1"_s,    u"-y"_s};
+                     u"-progress"_s,    u"pipe:1"_s,
+                     // Never over an existing file, also not one the job's options name.
+                     u"-n"_s};
     // Input analysis is limited to 1.5 s of media.
     args << u"-analyzeduration"_s << u"1500000"_s;
     if (task.SelStart != -1)
@@ -209,7 +221,7 @@ QStringList EncoderArguments(const TEncoderTask &task)
         args << u"-t"_s << EncoderNumberText(task.SelDur);
     args << SplitFormat(task.Format);
     QString output = task.Output;
-    if (!IsURL(output))
+    if (!IsOutputURL(output))
         output = u"file:"_s + QFileInfo(output).absoluteFilePath();
     args << output;
     if (!task.PreviewFile.isEmpty()) {

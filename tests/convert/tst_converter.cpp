@@ -31,6 +31,8 @@ private slots:
     void outputCheckedAgainstAskedLength_data();
     void outputCheckedAgainstAskedLength();
     void existingOutputUntouched();
+    void neverWritesOverAFile_data();
+    void neverWritesOverAFile();
     void stopFinalisesAndFails();
     void killedEncoderNeverDone_data();
     void killedEncoderNeverDone();
@@ -323,6 +325,50 @@ void TestConverter::existingOutputUntouched()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("the operator's file"));
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{u"o.ts"_s});
+}
+
+void TestConverter::neverWritesOverAFile_data()
+{
+    QTest::addColumn<bool>("outputIsInput");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("options name another file") << false << QString();
+    QTest::newRow("output is one of the input chunks") << true << u" is one of the job's inputs!"_s;
+}
+
+// Neither a file that the job's options name nor one of its own inputs is written over.
+void TestConverter::neverWritesOverAFile()
+{
+    QFETCH(bool, outputIsInput);
+    QFETCH(QString, says);
+    const QString dir = TestTmpDir(u"overwrite"_s);
+    QStringList copies;
+    for (const QString &c : std::as_const(FChunks)) {
+        copies << dir + u'/' + QFileInfo(c).fileName();
+        QVERIFY(QFile::copy(c, copies.last()));
+    }
+    const QString victim = outputIsInput ? copies.at(1) : dir + u"/victim.ts"_s;
+    if (!outputIsInput) {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("someone else's file");
+    }
+    QFile v(victim);
+    QVERIFY(v.open(QIODevice::ReadOnly));
+    const QByteArray before = v.readAll();
+    v.close();
+    TConverterQueue queue;
+    TConverterParams p;
+    p.InputFileName = copies.join(u'|') + u'|';
+    p.OutPutFileName = outputIsInput ? dir + u"/./"_s + QFileInfo(victim).fileName() : dir + u"/o.ts"_s;
+    p.Format = outputIsInput ? u"-c copy -f mpegts"_s : u"-c copy -f mpegts "_s + victim + u" -c copy -f mpegts"_s;
+    TConverterJob *job = queue.AddJob(p);
+    job->SetRetryPauseMs(10);
+    QVERIFY(RunAll(queue));
+    const QString log = job->Log().join(u'\n');
+    QVERIFY2(job->StateText() == u"Fail!"_s, qPrintable(log));
+    QVERIFY2(log.contains(says), qPrintable(log));
+    QVERIFY(v.open(QIODevice::ReadOnly));
+    QVERIFY(v.readAll() == before);
 }
 
 void TestConverter::stopFinalisesAndFails()
