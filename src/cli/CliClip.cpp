@@ -135,6 +135,13 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         err << message.replace(u"\r\n"_s, u"\n"_s) << "\n";
         return ExitFailed;
     }
+    // Only regular files are chunks: reading a FIFO or a device would block for ever.
+    for (const QString &chunk : std::as_const(range.Chunks)) {
+        if (!QFileInfo(chunk).isFile()) {
+            err << "tessaly clip: " << chunk << " is not a regular file\n";
+            return ExitFailed;
+        }
+    }
     // The first chunk tells where the range starts in the joined stream; one that cannot be
     // read (a dangling link, a device) would shift the whole range by its length.
     const double firstLength = FileDuration(range.First.FileName) / 1e6;

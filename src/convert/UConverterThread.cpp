@@ -78,6 +78,20 @@ bool OutputIsAnInput(const TConverterParams &params)
     return false;
 }
 
+// The first local input that exists but is no regular file (a FIFO, a device, a folder).
+QString NotRegularInput(const QString &input)
+{
+    if (input.isEmpty() || IsURL(input) || input.startsWith(u"concat:"_s))
+        return {};
+    const QStringList names = IsChunkList(input) ? input.split(u'|', Qt::SkipEmptyParts) : QStringList{input};
+    for (const QString &name : names) {
+        const QFileInfo info(name);
+        if (info.exists() && !info.isFile())
+            return name;
+    }
+    return {};
+}
+
 } // namespace
 
 bool IsInputBusy(const QString &input)
@@ -91,7 +105,9 @@ bool IsInputBusy(const QString &input)
     // tiny or was changed within the last two seconds is taken as still being written.
     if (info.size() < 1024)
         return true;
-    return info.lastModified().msecsTo(QDateTime::currentDateTime()) < 2000;
+    // A clock set wrong or a copied time can put it in the future: that is no sign of a writer.
+    const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
+    return age >= 0 && age < 2000;
 }
 
 TConverterThread::TConverterThread(const TConverterParams &params,
@@ -138,8 +154,17 @@ int TConverterThread::Execute()
     while (!shared.KillRequest && FParams.When.isValid()
            && FParams.When > QDateTime::currentDateTime())
         Pause(1000);
-    while (!shared.KillRequest && IsInputBusy(FParams.InputFileName))
+    QElapsedTimer busyFor;
+    busyFor.start();
+    bool stillBusy = false;
+    while (!shared.KillRequest && IsInputBusy(FParams.InputFileName)) {
+        const int limit = shared.InputWaitMs;
+        if (limit >= 0 && busyFor.elapsed() >= limit) {
+            stillBusy = true;
+            break;
+        }
         Pause(1000);
+    }
 
     const bool inputIsURL = IsStreamURL(FParams.InputFileName);
 
@@ -154,7 +179,15 @@ int TConverterThread::Execute()
             message = u"Job is inprogress with another apps!"_s;
         }
     }
-    if (message.isEmpty() && OutputIsAnInput(FParams)) {
+    const QString notRegular = NotRegularInput(FParams.InputFileName);
+    if (message.isEmpty() && stillBusy) {
+        shared.KillRequest = true;
+        message = u"Input is still being written after %1 s!"_s.arg(shared.InputWaitMs / 1000);
+    } else if (message.isEmpty() && !notRegular.isEmpty()) {
+        // Reading a FIFO or a device would block the job for ever.
+        shared.KillRequest = true;
+        message = notRegular + u" is not a regular file!"_s;
+    } else if (message.isEmpty() && OutputIsAnInput(FParams)) {
         shared.KillRequest = true;
         message = FParams.OutPutFileName + u" is one of the job's inputs!"_s;
     }

@@ -15,6 +15,7 @@ class TJobFileLock;
 struct TJobShared {
     std::atomic<bool> KillRequest{false};
     std::atomic<qint64> MaxMs{0}; // the bar's maximum; a live recording ends there
+    std::atomic<int> InputWaitMs{-1}; // how long an input being written is waited for; -1: no end
 };
 
 class TConverterThread : public QThread {
@@ -51,7 +52,8 @@ private:
 };
 
 // A file input still being written: it exists and is shorter than 1024 bytes or was
-// modified within the last two seconds. URLs and chunk lists are never busy.
+// modified within the last two seconds (a last-write time in the future is not). URLs and
+// chunk lists are never busy.
 bool IsInputBusy(const QString &input);
 
 // How far an output's length may stray from the length asked, in seconds.

@@ -19,6 +19,7 @@ private slots:
     void clip_data();
     void clip();
     void twoJobRunnersOneJob();
+    void jobsOnceEndsOnUnsettledInputs();
 
 private:
     QString FRoot;
@@ -50,6 +51,14 @@ void TestClip::initTestCase()
         const QString chunk = run + u"/000%1.mpg"_s.arg(i + 1);
         QVERIFY(QFile::rename(made.at(i), chunk));
         QVERIFY(SetLastWrite(chunk, QDateTime(Today, QTime(10, 0, 2 * (i + 1)))));
+        // The same run with its middle chunk a FIFO that nobody writes.
+        const QString piped = QString(chunk).replace(u"/ch/"_s, u"/fifo/"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(piped).absolutePath()));
+        if (i == 1)
+            QCOMPARE(mkfifo(QFile::encodeName(piped).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::copy(chunk, piped));
+        QVERIFY(SetLastWrite(piped, QDateTime(Today, QTime(10, 0, 2 * (i + 1)))));
         // The same run whose first chunk holds no media.
         const QString broken = QString(chunk).replace(u"/ch/"_s, u"/broken/"_s);
         QVERIFY(QDir().mkpath(QFileInfo(broken).absolutePath()));
@@ -88,6 +97,8 @@ void TestClip::clip_data()
     QTest::newRow("to after the archive") << u"10:00:04"_s << u"10:00:20"_s << 0 << 1 << 0.0 << ch << false << ends;
     QTest::newRow("to after the archive, partial")
         << u"10:00:03"_s << u"10:00:20"_s << 5 << 0 << 3.0 << ch << true << ends;
+    QTest::newRow("a FIFO among the chunks")
+        << u"10:00:01"_s << u"10:00:05"_s << 0 << 1 << 0.0 << u"fifo"_s << false << u"is not a regular file"_s;
     QTest::newRow("first chunk unreadable")
         << u"10:00:01"_s << u"10:00:04"_s << 0 << 1 << 0.0 << u"broken"_s << false << u"cannot be read"_s;
 }
@@ -154,6 +165,44 @@ void TestClip::twoJobRunnersOneJob()
     QCOMPARE(a.exitCode() + b.exitCode() <= 1, true);
     QVERIFY2(!QFile::exists(dir + u"/queue/one.ini"_s), qPrintable(said));
     QVERIFY(qAbs(MediaSeconds(out) - 6.0) < 0.6);
+}
+
+// A run with --once ends: an input under 1024 bytes is waited for a bounded time, then its
+// job fails and keeps its file; an input whose last-write time is in the future is no
+// input still being written.
+void TestClip::jobsOnceEndsOnUnsettledInputs()
+{
+    const QString dir = TestTmpDir(u"unsettled"_s);
+    QVERIFY(QDir().mkpath(dir + u"/queue"_s));
+    const QString tiny = dir + u"/tiny.ts"_s;
+    const QString future = dir + u"/future.ts"_s;
+    {
+        QFile f(tiny);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100, 'x'));
+    }
+    QVERIFY(SetLastWrite(tiny, QDateTime::currentDateTime().addSecs(-3600)));
+    QVERIFY(QFile::copy(FRoot + u"/ch/"_s + Today.toString(u"yyyyMMdd"_s) + u"/run/0001.mpg"_s, future));
+    QVERIFY(SetLastWrite(future, QDateTime::currentDateTime().addSecs(3600)));
+    auto job = [&](const QString &name, const QString &input) {
+        QFile f(dir + u"/queue/"_s + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[]\nInput=" + input.toUtf8() + "\nFormat=-c copy -f mpegts\nOutput=" + dir.toUtf8() + "/out/"
+                + name.toUtf8() + ".ts\n");
+    };
+    job(u"tiny.ini"_s, tiny);
+    job(u"future.ini"_s, future);
+    QProcess p;
+    p.start(FCli, {u"jobs"_s, u"--folder"_s, dir + u"/queue"_s, u"--parallel"_s, u"2"_s, u"--once"_s,
+                   u"--wait"_s, u"3"_s});
+    QVERIFY(p.waitForFinished(60000));
+    const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    QVERIFY2(p.exitCode() == 1, qPrintable(said));
+    QVERIFY2(said.contains(u"tiny.ini: Input is still being written after 3 s!"_s), qPrintable(said));
+    QVERIFY2(said.contains(u"future.ini: Completed at "_s), qPrintable(said));
+    QVERIFY(QFile::exists(dir + u"/queue/tiny.ini"_s));
+    QVERIFY(!QFile::exists(dir + u"/queue/future.ini"_s));
+    QVERIFY(!QFile::exists(dir + u"/out/tiny.ini.ts"_s));
 }
 
 QTEST_GUILESS_MAIN(TestClip)

@@ -3,6 +3,7 @@
 #include "TestMedia.h"
 #include "UConfig.h"
 #include "UConverterQueue.h"
+#include "UConverterThread.h"
 #include "UFormatOptions.h"
 #include "UJobFileLock.h"
 
@@ -11,6 +12,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <sys/types.h>
@@ -36,6 +39,10 @@ private slots:
     void stopFinalisesAndFails();
     void killedEncoderNeverDone_data();
     void killedEncoderNeverDone();
+    void inputBusy_data();
+    void inputBusy();
+    void notRegularInputsRefused_data();
+    void notRegularInputsRefused();
     void waitsBeforeTouchingInput_data();
     void waitsBeforeTouchingInput();
     void liveEndFollowsEditedLength();
@@ -243,6 +250,7 @@ void TestConverter::outputCheckedAgainstAskedLength_data()
     QFile head(dir + u"/head.ts"_s);
     QVERIFY(head.open(QIODevice::WriteOnly));
     head.write(joined.left(65536));
+    QVERIFY(head.flush());
     // Not "being written" any more.
     QVERIFY(head.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
     head.close();
@@ -543,6 +551,57 @@ void TestConverter::stalledInputEnds()
     QVERIFY(timer.elapsed() >= 10000);
     QVERIFY2(job->StateText() == u"Done"_s, qPrintable(job->Log().join(u'\n')));
     QVERIFY(MediaSeconds(out) > 3.0);
+}
+
+void TestConverter::inputBusy_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("writtenAgo"); // seconds; negative: in the future
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("settled") << 4096 << 60 << false;
+    QTest::newRow("just written") << 4096 << 0 << true;
+    QTest::newRow("tiny") << 100 << 60 << true;
+    QTest::newRow("last write an hour ahead") << 4096 << -3600 << false;
+}
+
+void TestConverter::inputBusy()
+{
+    QFETCH(int, bytes);
+    QFETCH(int, writtenAgo);
+    QFETCH(bool, busy);
+    const QString path = TestTmpDir(u"busy"_s) + u"/in.ts"_s;
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(bytes, 'x'));
+    QVERIFY(f.flush()); // else closing writes it and sets the time again
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-writtenAgo), QFileDevice::FileModificationTime));
+    f.close();
+    QCOMPARE(IsInputBusy(path), busy);
+}
+
+void TestConverter::notRegularInputsRefused_data()
+{
+    QTest::addColumn<bool>("inList");
+    QTest::newRow("a FIFO as the input") << false;
+    QTest::newRow("a FIFO among the chunks") << true;
+}
+
+// A FIFO nobody writes would block the job for ever: only regular files are read.
+void TestConverter::notRegularInputsRefused()
+{
+    QFETCH(bool, inList);
+    const QString dir = TestTmpDir(u"fifo"_s);
+    const QString fifo = dir + u"/chunk.ts"_s;
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TConverterQueue queue;
+    TConverterParams p;
+    p.InputFileName = inList ? FChunks.at(0) + u'|' + fifo + u'|' + FChunks.at(2) + u'|' : fifo;
+    p.OutPutFileName = dir + u"/o.ts"_s;
+    p.Format = FormatOptions(0, u"1"_s, {}, {});
+    TConverterJob *job = queue.AddJob(p);
+    QVERIFY(RunAll(queue, 30000));
+    QCOMPARE(job->StateText(), u"Fail!"_s);
+    QCOMPARE(job->Log().first(), fifo + u" is not a regular file!"_s);
 }
 
 void TestConverter::waitsBeforeTouchingInput_data()
