@@ -24,7 +24,7 @@ constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
 const QString Usage = uR"(Usage: tessaly clip --config TConfig.ini --channel NAME --from "DATE TIME" --to "DATE TIME"
-                    --format 0..5 [--bitrate K] [--size 0..2] -o FILE
+                    --format 0..5 [--bitrate K] [--size 0..2] [--partial] -o FILE
        tessaly clip [--config TConfig.ini] --folder TEMPLATE --from ... --to ... --format ... -o FILE
 
 Exports the archive from one moment to another into FILE, as the Extract dialog does,
@@ -41,6 +41,8 @@ Options:
                      4 n264 .mp4 (needs a GPU), 5 audio only .mp3
   --bitrate K        kbit/s (default 2000); not for format 0
   --size N           0 full size, 1 half, 2 quarter; not for formats 0 and 5
+  --partial          where the archive starts after --from or ends before --to, export
+                     the part there is (with a warning) instead of failing
   -o FILE            the output file; it must not exist yet
   -h, --help         show this help
 )"_s;
@@ -58,7 +60,19 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     QString config, channel, folder, from, to, format, bitrate = u"2000"_s, size = u"0"_s, output;
     bool hasFolder = false;
     bool help = false;
-    const QString problem = ParseCliOptions(args, {{{u"--config"_s}, &config},
+    // A flag without a value; not when it is the value of the option before it.
+    QStringList rest;
+    bool partial = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const bool isValue = i > 0 && args.at(i - 1).startsWith(u'-') && !args.at(i - 1).contains(u'=')
+                          && args.at(i - 1) != u"--partial"_s && args.at(i - 1) != u"-h"_s
+                          && args.at(i - 1) != u"--help"_s;
+        if (args.at(i) == u"--partial"_s && !isValue)
+            partial = true;
+        else
+            rest.append(args.at(i));
+    }
+    const QString problem = ParseCliOptions(rest, {{{u"--config"_s}, &config},
                                                            {{u"--channel"_s}, &channel},
                                                            {{u"--folder"_s}, &folder, &hasFolder},
                                                            {{u"--from"_s}, &from},
@@ -125,10 +139,50 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         err << message.replace(u"\r\n"_s, u"\n"_s) << "\n";
         return ExitFailed;
     }
-    if (!range.Complete)
+    // Only regular files are chunks: reading a FIFO or a device would block for ever.
+    for (const QString &chunk : std::as_const(range.Chunks)) {
+        if (!QFileInfo(chunk).isFile()) {
+            err << "tessaly clip: " << chunk << " is not a regular file\n";
+            return ExitFailed;
+        }
+    }
+    // The first chunk tells where the range starts in the joined stream; one that cannot be
+    // read (a dangling link, a device) would shift the whole range by its length.
+    const double firstLength = FileDuration(range.First.FileName) / 1e6;
+    if (firstLength <= 0) {
+        err << "tessaly clip: the chunk " << range.First.FileName << " cannot be read\n";
+        return ExitFailed;
+    }
+    // Chunk ends are whole seconds of a clock; one second of slack.
+    constexpr double Slack = 1.0;
+    double lead = 0; // seconds of the range before the archive starts
+    if (range.First.SecondsToEnd > firstLength + Slack) {
+        lead = range.First.SecondsToEnd - firstLength;
+        const QDateTime archiveStart = start.addMSecs(qint64(lead * 1000));
+        if (!partial) {
+            err << "tessaly clip: the archive starts at " << DateTimeToDisplayStr(archiveStart)
+                << ", after the start of the range; nothing exported (--partial exports what there is)\n";
+            return ExitFailed;
+        }
+        err << "tessaly clip: the archive starts at " << DateTimeToDisplayStr(archiveStart)
+            << ", after the start of the range; exporting what there is\n";
+    }
+    double length = double(duration) - lead;
+    if (!range.Complete) {
+        if (!partial) {
+            err << "tessaly clip: the archive ends at " << DateTimeToDisplayStr(range.CoveredTo)
+                << ", before the end of the range; nothing exported (--partial exports what there is)\n";
+            return ExitFailed;
+        }
         err << "tessaly clip: the archive ends at " << DateTimeToDisplayStr(range.CoveredTo)
             << ", before the end of the range; exporting what there is\n";
-    const double firstLength = FileDuration(range.First.FileName) / 1e6;
+        if (range.CoveredTo.isValid())
+            length = qMin(length, start.msecsTo(range.CoveredTo) / 1000.0 - lead);
+    }
+    if (length <= 0) {
+        err << "tessaly clip: the archive holds nothing of the range\n";
+        return ExitFailed;
+    }
     const double offset = qMax(0.0, firstLength - range.First.SecondsToEnd);
     const QStringList &chunks = range.Chunks;
 
@@ -137,7 +191,7 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         params.InputFileName += chunk + u"|"_s;
     params.OutPutFileName = output;
     params.SelStart = qRound(offset * 1000) / 1000.0;
-    params.SelDur = double(duration);
+    params.SelDur = qRound(length * 1000) / 1000.0;
     const bool sized = formatIndex != 0 && formatIndex != 5;
     params.Format = FormatOptions(formatIndex, bitrate, SizePiece(sized ? sizeIndex : 0),
                                   MappingPiece(false, false, false));

@@ -16,7 +16,7 @@ constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
-const QString Usage = uR"(Usage: tessaly jobs --folder DIR [--parallel N] [--once] [--verbose]
+const QString Usage = uR"(Usage: tessaly jobs --folder DIR [--parallel N] [--once [--wait S]] [--verbose]
 
 Runs the job files ("*.ini", sub-folders included) of a jobs folder as the converter
 window does: a job file is locked while its job runs and deleted when it completes, so
@@ -27,6 +27,9 @@ Options:
   --folder DIR    the jobs folder
   --parallel N    how many jobs run at once, 1 to 10 (default 1)
   --once          scan once, run what was found, and end: exit 0 when every job completed
+  --wait S        with --once: how long a job waits for an input that is still being
+                  written (under 1024 bytes or changed within 2 s) before it fails and
+                  keeps its job file, in seconds (default 60)
   --verbose       also print the log on standard error
   -h, --help      show this help
 
@@ -48,6 +51,7 @@ int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     int parallel = 1;
     bool once = false;
     bool verbose = false;
+    int waitSeconds = 60;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         if (arg == u"--help"_s || arg == u"-h"_s) {
@@ -67,7 +71,7 @@ int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         if (arg.startsWith(u"--"_s) && arg.contains(u'=')) {
             option = arg.section(u'=', 0, 0);
             value = arg.section(u'=', 1);
-        } else if (arg == u"--folder"_s || arg == u"--parallel"_s) {
+        } else if (arg == u"--folder"_s || arg == u"--parallel"_s || arg == u"--wait"_s) {
             if (i + 1 >= args.size())
                 return UsageError(err, u"'%1' needs a value"_s.arg(arg));
             value = args.at(++i);
@@ -79,6 +83,11 @@ int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
             parallel = value.toInt(&ok);
             if (!ok || parallel < 1 || parallel > 10)
                 return UsageError(err, u"--parallel must be 1 to 10"_s);
+        } else if (option == u"--wait"_s) {
+            bool ok = false;
+            waitSeconds = value.toInt(&ok);
+            if (!ok || waitSeconds < 0 || waitSeconds > 86400)
+                return UsageError(err, u"--wait must be 0 to 86400 seconds"_s);
         } else {
             return UsageError(err, u"unknown argument '%1'"_s.arg(arg));
         }
@@ -119,6 +128,9 @@ int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     });
     // A finished job leaves the list, so that a kept job file is looked at again.
     queue.SetDeleteFinished(!once);
+    // A run that is to end cannot wait for ever for an input that never settles.
+    if (once)
+        queue.SetInputWaitMs(waitSeconds * 1000);
     queue.ScanJobsFolder();
     if (once) {
         QEventLoop loop;

@@ -103,6 +103,11 @@ void TConverterJob::EditEndMs(qint64 maxMs)
     emit changed();
 }
 
+void TConverterJob::SetInputWaitMs(int ms)
+{
+    FShared->InputWaitMs = ms;
+}
+
 void TConverterJob::Start(int startDelayMs)
 {
     if (FThread || FStatus != JobQueued)
@@ -378,6 +383,7 @@ bool TConverterQueue::Tick()
         case JobQueued:
             if (free > 0) {
                 job->SetPreviewWanted(FPreviewsWanted);
+                job->SetInputWaitMs(FInputWaitMs);
                 // Starts of one tick are spaced so that inputs are not all opened at once.
                 job->Start(started * StartSpacingMs);
                 ++started;

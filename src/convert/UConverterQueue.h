@@ -59,6 +59,9 @@ public:
     void SetPreviewWanted(bool on) { FPreviewWanted = on; }
     // The pause between the up to three attempts (5000 ms).
     void SetRetryPauseMs(int ms) { FRetryPauseMs = ms; }
+    // How long an input still being written is waited for before the job fails; -1 (the
+    // default): as long as it takes.
+    void SetInputWaitMs(int ms);
 
     // Starts the worker (the scheduler does this); startDelayMs spaces starts of one tick.
     void Start(int startDelayMs = 0);
@@ -132,6 +135,8 @@ public:
     void SetDeleteFinished(bool on) { FDeleteFinished = on; }
     // Previews for the jobs started from now on (the window wants them, `tessaly jobs` not).
     void SetPreviewsWanted(bool on) { FPreviewsWanted = on; }
+    // The input wait of the jobs started from now on (see TConverterJob::SetInputWaitMs).
+    void SetInputWaitMs(int ms) { FInputWaitMs = ms; }
 
     // The one-second scheduler; the queue's own timer calls it once Start() ran. At second
     // 0 it scans the jobs folder. Returns true when nothing is queued or running.
@@ -168,6 +173,7 @@ private:
     int FParallel = 1;
     bool FDeleteFinished = false;
     bool FPreviewsWanted = false;
+    int FInputWaitMs = -1;
     bool FTickBusy = false;
     QString FJobsFolder;
     QTimer FTimer;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTime>
 
@@ -44,6 +45,53 @@ bool HasVideo(const TMediaFacts &facts)
     return false;
 }
 
+// A hidden name beside the output, its extension kept so that ffmpeg still picks the
+// container from it: ".clip.mp4" -> ".clip.3f9a1c07.part.mp4".
+QString PartFileName(const QString &output)
+{
+    const QFileInfo info(output);
+    const QString suffix = info.suffix().isEmpty() ? QString() : u"."_s + info.suffix();
+    const QString base = suffix.isEmpty() ? info.fileName() : info.fileName().chopped(suffix.size());
+    for (;;) {
+        const QString name = info.absolutePath() + u"/."_s + base + u'.'
+                           + QString::number(QRandomGenerator::global()->generate(), 16)
+                           + u".part"_s + suffix;
+        if (!QFileInfo(name).exists() && !QFileInfo(name).isSymLink())
+            return name;
+    }
+}
+
+// The output names a file the job reads (the same file by any path or link).
+bool OutputIsAnInput(const TConverterParams &params)
+{
+    const QString &input = params.InputFileName;
+    if (params.OutPutFileName.isEmpty() || IsURL(input) || input.startsWith(u"concat:"_s))
+        return false;
+    const QString output = QFileInfo(params.OutPutFileName).canonicalFilePath();
+    if (output.isEmpty())
+        return false; // not there yet
+    const QStringList names = IsChunkList(input) ? input.split(u'|', Qt::SkipEmptyParts) : QStringList{input};
+    for (const QString &name : names) {
+        if (QFileInfo(name).canonicalFilePath() == output)
+            return true;
+    }
+    return false;
+}
+
+// The first local input that exists but is no regular file (a FIFO, a device, a folder).
+QString NotRegularInput(const QString &input)
+{
+    if (input.isEmpty() || IsURL(input) || input.startsWith(u"concat:"_s))
+        return {};
+    const QStringList names = IsChunkList(input) ? input.split(u'|', Qt::SkipEmptyParts) : QStringList{input};
+    for (const QString &name : names) {
+        const QFileInfo info(name);
+        if (info.exists() && !info.isFile())
+            return name;
+    }
+    return {};
+}
+
 } // namespace
 
 bool IsInputBusy(const QString &input)
@@ -57,7 +105,9 @@ bool IsInputBusy(const QString &input)
     // tiny or was changed within the last two seconds is taken as still being written.
     if (info.size() < 1024)
         return true;
-    return info.lastModified().msecsTo(QDateTime::currentDateTime()) < 2000;
+    // A clock set wrong or a copied time can put it in the future: that is no sign of a writer.
+    const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
+    return age >= 0 && age < 2000;
 }
 
 TConverterThread::TConverterThread(const TConverterParams &params,
@@ -104,8 +154,17 @@ int TConverterThread::Execute()
     while (!shared.KillRequest && FParams.When.isValid()
            && FParams.When > QDateTime::currentDateTime())
         Pause(1000);
-    while (!shared.KillRequest && IsInputBusy(FParams.InputFileName))
+    QElapsedTimer busyFor;
+    busyFor.start();
+    bool stillBusy = false;
+    while (!shared.KillRequest && IsInputBusy(FParams.InputFileName)) {
+        const int limit = shared.InputWaitMs;
+        if (limit >= 0 && busyFor.elapsed() >= limit) {
+            stillBusy = true;
+            break;
+        }
         Pause(1000);
+    }
 
     const bool inputIsURL = IsStreamURL(FParams.InputFileName);
 
@@ -119,6 +178,18 @@ int TConverterThread::Execute()
             shared.KillRequest = true;
             message = u"Job is inprogress with another apps!"_s;
         }
+    }
+    const QString notRegular = NotRegularInput(FParams.InputFileName);
+    if (message.isEmpty() && stillBusy) {
+        shared.KillRequest = true;
+        message = u"Input is still being written after %1 s!"_s.arg(shared.InputWaitMs / 1000);
+    } else if (message.isEmpty() && !notRegular.isEmpty()) {
+        // Reading a FIFO or a device would block the job for ever.
+        shared.KillRequest = true;
+        message = notRegular + u" is not a regular file!"_s;
+    } else if (message.isEmpty() && OutputIsAnInput(FParams)) {
+        shared.KillRequest = true;
+        message = FParams.OutPutFileName + u" is one of the job's inputs!"_s;
     }
     if (!message.isEmpty())
         emit logLine(message);
@@ -134,6 +205,11 @@ int TConverterThread::Execute()
     bool stalled = false;
     bool crashed = false;
     qint64 positionMs = 0;
+    qint64 inputUs = 0; // the input's length; 0 when not known
+    // A local output is written under a temporary name and gets its own only on success: a
+    // failure leaves nothing under it, and a file that was there is never touched.
+    const bool localOutput = !FParams.OutPutFileName.isEmpty() && !IsOutputURL(FParams.OutPutFileName);
+    const QString writing = localOutput ? PartFileName(FParams.OutPutFileName) : FParams.OutPutFileName;
     for (int attempt = 1; attempt <= Attempts && !shared.KillRequest; ++attempt) {
         QString error;
         QString format = FParams.Format;
@@ -149,9 +225,12 @@ int TConverterThread::Execute()
             format = ApplyTotalDuration(format, length);
             video = HasVideo(probe.Facts());
         } else {
-            if (probe.Open(EncoderInputUrl(FParams.InputFileName))) {
+            // The probe makes a local name a "file:" URL itself; a chunk list is "concat:".
+            const QString &input = FParams.InputFileName;
+            if (probe.Open(IsChunkList(input) ? EncoderInputUrl(input) : input)) {
                 video = HasVideo(probe.Facts());
                 const qint64 us = probe.Facts().DurationUs;
+                inputUs = qMax<qint64>(0, us);
                 if (us > 0)
                     totalMs = us / 1000 - qint64(qMax(0.0, FParams.SelStart) * 1000);
             }
@@ -178,7 +257,12 @@ int TConverterThread::Execute()
             // settings" may move while it runs; a fixed -t could not be lengthened.
             task.UseDurationOption = !inputIsURL;
             task.Format = format;
-            task.Output = FParams.OutPutFileName;
+            task.Output = writing;
+            // What an attempt before left; the encoder writes over nothing.
+            if (localOutput)
+                QFile::remove(writing);
+            if (!previewFile.isEmpty())
+                QFile::remove(previewFile);
             if (FPreviewWanted && formatCanPreview && video && !previewFile.isEmpty())
                 task.PreviewFile = previewFile;
             if (!encoder.Start(EncoderArguments(task)))
@@ -249,20 +333,31 @@ int TConverterThread::Execute()
         encoder.Finish(stalled ? 2000 : 15000);
         if (!encoder.ExitedNormally() && !encoder.ErrorText().isEmpty())
             emit logLine(encoder.ErrorText());
+        // Ended by itself mid-export: say how, a signal gives no error line of its own.
+        if (crashed)
+            emit logLine(u"The encoder died: "_s + encoder.EndText());
     }
     emit progress(-1, 0, 0, 0, 0);
 
-    if (crashed && !encoder.ErrorText().isEmpty())
-        emit logLine(encoder.ErrorText());
+    // Stopped by the operator: what ffmpeg finished on "q" is kept, the job still fails.
+    if (shared.KillRequest && started && localOutput && QFileInfo::exists(writing)
+        && !QFile::rename(writing, FParams.OutPutFileName))
+        emit logLine(FParams.OutPutFileName + u" already Exist!"_s);
     if (shared.KillRequest || crashed) {
+        if (localOutput)
+            QFile::remove(writing);
         emit logLine(u"Failed at "_s + TimeOfDay());
         if (crashed && lock->IsLocked())
             RetainUntilExit(lock.release());
         return JobFailed;
     }
-    TMediaProbe check;
-    if (check.Open(FParams.OutPutFileName) && !check.Facts().Streams.isEmpty()) {
-        check.Close();
+    QString problem = OutputProblem(writing, inputIsURL, inputUs);
+    // Never over a file that appeared meanwhile (the rename does not replace).
+    if (problem.isEmpty() && localOutput && !QFile::rename(writing, FParams.OutPutFileName))
+        problem = FParams.OutPutFileName + u" already Exist!"_s;
+    if (localOutput)
+        QFile::remove(writing);
+    if (problem.isEmpty()) {
         emit logLine(u"Completed at "_s + TimeOfDay());
         if (FParams.DeleteJobFile && QFileInfo::exists(FParams.OutPutFileName))
             lock->RemoveAndUnlock();
@@ -270,8 +365,39 @@ int TConverterThread::Execute()
             RetainUntilExit(lock.release());
         return JobCompleted;
     }
-    emit logLine(u"Output is not valid!"_s);
+    emit logLine(problem);
     if (lock->IsLocked())
         RetainUntilExit(lock.release());
     return JobFailed;
+}
+
+QString TConverterThread::OutputProblem(const QString &output, bool inputIsURL, qint64 inputUs) const
+{
+    static const QString invalid = u"Output is not valid!"_s;
+    TMediaProbe check;
+    if (!check.Open(output) || check.Facts().Streams.isEmpty())
+        return invalid;
+    // What the job asked for: its duration, else the input from its start on. A live input
+    // ends at the bar's maximum, which may move: only its streams are checked.
+    double askedSeconds = -1;
+    if (!inputIsURL) {
+        if (FParams.SelDur != -1)
+            askedSeconds = FParams.SelDur;
+        else if (FParams.SelStart > 0 && inputUs > 0)
+            askedSeconds = inputUs / 1e6 - FParams.SelStart;
+    }
+    if (askedSeconds == -1)
+        return {};
+    const qint64 outUs = check.Facts().DurationUs;
+    const double outSeconds = outUs > 0 ? outUs / 1e6 : 0;
+    if (askedSeconds > 0 && qAbs(outSeconds - askedSeconds) <= DurationTolerance(askedSeconds))
+        return {};
+    return invalid + u" %1 s written, %2 s asked"_s.arg(EncoderNumberText(qRound(outSeconds * 100) / 100.0),
+                                                       EncoderNumberText(qMax(0.0, qRound(askedSeconds * 100) / 100.0)));
+}
+
+double DurationTolerance(double askedSeconds)
+{
+    // Seeking and cutting land on frames and key frames: a second, or 1 % of long clips.
+    return qMax(1.0, askedSeconds / 100);
 }

@@ -15,6 +15,7 @@ class TJobFileLock;
 struct TJobShared {
     std::atomic<bool> KillRequest{false};
     std::atomic<qint64> MaxMs{0}; // the bar's maximum; a live recording ends there
+    std::atomic<int> InputWaitMs{-1}; // how long an input being written is waited for; -1: no end
 };
 
 class TConverterThread : public QThread {
@@ -39,6 +40,9 @@ private:
     int Execute();
     // Sleeps up to ms in short steps; false when the job was stopped meanwhile.
     bool Pause(int ms);
+    // Why the output is no success: empty when it has streams and, where the job gives a
+    // duration (or a start within a known input), that duration within the tolerance.
+    QString OutputProblem(const QString &output, bool inputIsURL, qint64 inputUs) const;
 
     TConverterParams FParams;
     std::shared_ptr<TJobShared> FShared;
@@ -48,5 +52,9 @@ private:
 };
 
 // A file input still being written: it exists and is shorter than 1024 bytes or was
-// modified within the last two seconds. URLs and chunk lists are never busy.
+// modified within the last two seconds (a last-write time in the future is not). URLs and
+// chunk lists are never busy.
 bool IsInputBusy(const QString &input);
+
+// How far an output's length may stray from the length asked, in seconds.
+double DurationTolerance(double askedSeconds);

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -108,6 +110,16 @@ QString EncoderInputUrl(const QString &input)
     return u"file:"_s + QFileInfo(input).absoluteFilePath();
 }
 
+bool IsOutputURL(const QString &output)
+{
+    // Only protocols a site sends its exports or its live copies over; never "file",
+    // "concat", "pipe" or a name that would be read as an option.
+    static const QStringList schemes{u"udp"_s,  u"rtp"_s,   u"srt"_s,  u"rist"_s,    u"tcp"_s,
+                                     u"rtmp"_s, u"rtmps"_s, u"http"_s, u"https"_s, u"icecast"_s};
+    const qsizetype at = output.indexOf(u"://"_s);
+    return at > 0 && schemes.contains(output.left(at).toLower());
+}
+
 QString ApplyTotalDuration(const QString &format, qint64 lengthSeconds)
 {
     static const QString marker = u"#totalduration"_s;
@@ -186,7 +198,9 @@ QString FFmpegProgram()
 QStringList EncoderArguments(const TEncoderTask &task)
 {
     QStringList args{u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-nostats"_s,
-                     u"-progress"_s,    u"pipe:1"_s,    u"-y"_s};
+                     u"-progress"_s,    u"pipe:1"_s,
+                     // Never over an existing file, also not one the job's options name.
+                     u"-n"_s};
     // Input analysis is limited to 1.5 s of media.
     args << u"-analyzeduration"_s << u"1500000"_s;
     if (task.SelStart != -1)
@@ -207,7 +221,7 @@ QStringList EncoderArguments(const TEncoderTask &task)
         args << u"-t"_s << EncoderNumberText(task.SelDur);
     args << SplitFormat(task.Format);
     QString output = task.Output;
-    if (!IsURL(output))
+    if (!IsOutputURL(output))
         output = u"file:"_s + QFileInfo(output).absoluteFilePath();
     args << output;
     if (!task.PreviewFile.isEmpty()) {
@@ -307,6 +321,20 @@ bool TEncoderProcess::ExitedNormally() const
 {
     return FProcess && FProcess->state() == QProcess::NotRunning
         && FProcess->exitStatus() == QProcess::NormalExit && FProcess->exitCode() == 0;
+}
+
+QString TEncoderProcess::EndText() const
+{
+    if (!FProcess || FProcess->state() != QProcess::NotRunning || ExitedNormally())
+        return {};
+    const int code = FProcess->exitCode();
+    if (FProcess->exitStatus() == QProcess::CrashExit) {
+        // On Unix a crashed child's exit code is the signal that ended it.
+        const char *abbrev = sigabbrev_np(code);
+        const QString name = abbrev ? u"SIG"_s + QString::fromLatin1(abbrev) : QString::number(code);
+        return u"killed by signal %1 (%2)"_s.arg(name, QString::fromLocal8Bit(strsignal(code)));
+    }
+    return u"exit code %1"_s.arg(code);
 }
 
 QString TEncoderProcess::ErrorText() const

@@ -41,6 +41,9 @@ bool IsChunkList(const QString &input);
 // joined, seekable byte stream), a URL or a "concat:" input unchanged, a local file as a
 // "file:" URL so that no name can be taken for an option.
 QString EncoderInputUrl(const QString &input);
+// An output that ffmpeg is to write through a network protocol (udp://, srt://, rtmp://, ...);
+// any other name, "-report://x" too, is a local file.
+bool IsOutputURL(const QString &output);
 // "#totalduration" followed by a number N and ":" becomes N + lengthSeconds and ":".
 QString ApplyTotalDuration(const QString &format, qint64 lengthSeconds);
 // Preview pictures only while video is re-encoded: not for stream copy, not audio-only.
@@ -78,6 +81,9 @@ public:
     // Waits for the end; after waitMs it is interrupted (SIGTERM), then killed.
     void Finish(int waitMs);
     bool ExitedNormally() const; // ended by itself with exit status 0
+    // How it ended when not normally: "killed by signal SIGKILL (Killed)", "exit code 1";
+    // empty while running or after a normal end.
+    QString EndText() const;
     // The last lines of its error output (or why it could not be started).
     QString ErrorText() const;
 

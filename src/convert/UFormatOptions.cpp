@@ -34,9 +34,11 @@ QString FormatFilter(int index)
 
 QString SizePiece(int cbSizeIndex)
 {
+    // Rounded down to even numbers: libx264 and 4:2:0 pictures take no odd sizes
+    // (480x270 halves to 240x135).
     switch (cbSizeIndex) {
-    case 1: return u" -vf scale=w=iw/2:h=ih/2 "_s;
-    case 2: return u" -vf scale=w=iw/4:h=ih/4 "_s;
+    case 1: return u" -vf scale=w=trunc(iw/4)*2:h=trunc(ih/4)*2 "_s;
+    case 2: return u" -vf scale=w=trunc(iw/8)*2:h=trunc(ih/8)*2 "_s;
     default: return {};
     }
 }

@@ -21,6 +21,7 @@ private slots:
     void clip();
     void clipOnATerminal();
     void twoJobRunnersOneJob();
+    void jobsOnceEndsOnUnsettledInputs();
 
 private:
     QString FRoot;
@@ -52,6 +53,25 @@ void TestClip::initTestCase()
         const QString chunk = run + u"/000%1.mpg"_s.arg(i + 1);
         QVERIFY(QFile::rename(made.at(i), chunk));
         QVERIFY(SetLastWrite(chunk, QDateTime(Today, QTime(10, 0, 2 * (i + 1)))));
+        // The same run with its middle chunk a FIFO that nobody writes.
+        const QString piped = QString(chunk).replace(u"/ch/"_s, u"/fifo/"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(piped).absolutePath()));
+        if (i == 1)
+            QCOMPARE(mkfifo(QFile::encodeName(piped).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::copy(chunk, piped));
+        QVERIFY(SetLastWrite(piped, QDateTime(Today, QTime(10, 0, 2 * (i + 1)))));
+        // The same run whose first chunk holds no media.
+        const QString broken = QString(chunk).replace(u"/ch/"_s, u"/broken/"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(broken).absolutePath()));
+        if (i == 0) {
+            QFile f(broken);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, '\x5a'));
+        } else {
+            QVERIFY(QFile::copy(chunk, broken));
+        }
+        QVERIFY(SetLastWrite(broken, QDateTime(Today, QTime(10, 0, 2 * (i + 1)))));
     }
 }
 
@@ -62,10 +82,27 @@ void TestClip::clip_data()
     QTest::addColumn<int>("format");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<double>("seconds");
-    QTest::newRow("copy across a boundary") << u"10:00:01"_s << u"10:00:04"_s << 0 << 0 << 3.0;
-    QTest::newRow("mp3 over three chunks") << u"10:00:00"_s << u"10:00:05"_s << 5 << 0 << 5.0;
-    QTest::newRow("no chunk there") << u"11:00:00"_s << u"11:00:05"_s << 0 << 1 << 0.0;
-    QTest::newRow("end before start") << u"10:00:04"_s << u"10:00:01"_s << 0 << 2 << 0.0;
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("partial");
+    QTest::addColumn<QString>("says");
+    const QString ch = u"ch"_s;
+    QTest::newRow("copy across a boundary") << u"10:00:01"_s << u"10:00:04"_s << 0 << 0 << 3.0 << ch << false << QString();
+    QTest::newRow("mp3 over three chunks") << u"10:00:00"_s << u"10:00:05"_s << 5 << 0 << 5.0 << ch << false << QString();
+    QTest::newRow("no chunk there") << u"11:00:00"_s << u"11:00:05"_s << 0 << 1 << 0.0 << ch << false << QString();
+    QTest::newRow("end before start") << u"10:00:04"_s << u"10:00:01"_s << 0 << 2 << 0.0 << ch << false << QString();
+    // The run starts at 10:00:00 and ends at 10:00:06.
+    const QString starts = u"the archive starts at "_s + Day() + u" 10:00:00"_s;
+    const QString ends = u"the archive ends at "_s + Day() + u" 10:00:06"_s;
+    QTest::newRow("from before the archive") << u"09:59:50"_s << u"10:00:03"_s << 0 << 1 << 0.0 << ch << false << starts;
+    QTest::newRow("from before the archive, partial")
+        << u"09:59:50"_s << u"10:00:03"_s << 5 << 0 << 3.0 << ch << true << starts;
+    QTest::newRow("to after the archive") << u"10:00:04"_s << u"10:00:20"_s << 0 << 1 << 0.0 << ch << false << ends;
+    QTest::newRow("to after the archive, partial")
+        << u"10:00:03"_s << u"10:00:20"_s << 5 << 0 << 3.0 << ch << true << ends;
+    QTest::newRow("a FIFO among the chunks")
+        << u"10:00:01"_s << u"10:00:05"_s << 0 << 1 << 0.0 << u"fifo"_s << false << u"is not a regular file"_s;
+    QTest::newRow("first chunk unreadable")
+        << u"10:00:01"_s << u"10:00:04"_s << 0 << 1 << 0.0 << u"broken"_s << false << u"cannot be read"_s;
 }
 
 void TestClip::clip()
@@ -75,15 +112,24 @@ void TestClip::clip()
     QFETCH(int, format);
     QFETCH(int, exitCode);
     QFETCH(double, seconds);
+    QFETCH(QString, folder);
+    QFETCH(bool, partial);
+    QFETCH(QString, says);
     const QString out = TestTmpDir(u"clip_%1"_s.arg(QString::fromLatin1(QTest::currentDataTag())).replace(u' ', u'_'))
                       + (format == 5 ? u"/c.mp3"_s : u"/c.ts"_s);
+    QStringList args{u"clip"_s, u"--folder"_s, FRoot + u'/' + folder + u"/#Date"_s, u"--from"_s,
+                     Day() + u' ' + from, u"--to"_s, Day() + u' ' + to, u"--format"_s,
+                     QString::number(format), u"--bitrate"_s, u"64"_s, u"-o"_s, out};
+    if (partial)
+        args << u"--partial"_s;
     QProcess p;
-    p.start(FCli, {u"clip"_s, u"--folder"_s, FRoot + u"/ch/#Date"_s, u"--from"_s,
-                   Day() + u' ' + from, u"--to"_s, Day() + u' ' + to, u"--format"_s,
-                   QString::number(format), u"--bitrate"_s, u"64"_s, u"-o"_s, out});
+    p.start(FCli, args);
     QVERIFY(p.waitForFinished(60000));
     const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     QVERIFY2(p.exitCode() == exitCode, qPrintable(said));
+    QVERIFY2(said.contains(says), qPrintable(said));
+    if (exitCode != 0)
+        QVERIFY(!QFile::exists(out));
     if (exitCode == 0) {
         QVERIFY2(said.contains(u"Done"_s) && said.contains(u"Completed at "_s), qPrintable(said));
         QVERIFY2(qAbs(MediaSeconds(out) - seconds) < 0.6, qPrintable(QString::number(MediaSeconds(out))));
@@ -152,6 +198,44 @@ void TestClip::twoJobRunnersOneJob()
     static const QRegularExpression completed(u"\\n\\d{4}-\\d{2}-\\d{2}T[\\d:.]+ tessaly-jobs \\[info\\] tessaly.convert: one.ini: Completed at "_s);
     QVERIFY2(completed.match(u'\n' + logged).hasMatch(), qPrintable(logged));
     QCOMPARE(logged.count(u" watching "_s), 2);
+}
+
+// A run with --once ends: an input under 1024 bytes is waited for a bounded time, then its
+// job fails and keeps its file; an input whose last-write time is in the future is no
+// input still being written.
+void TestClip::jobsOnceEndsOnUnsettledInputs()
+{
+    const QString dir = TestTmpDir(u"unsettled"_s);
+    QVERIFY(QDir().mkpath(dir + u"/queue"_s));
+    const QString tiny = dir + u"/tiny.ts"_s;
+    const QString future = dir + u"/future.ts"_s;
+    {
+        QFile f(tiny);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100, 'x'));
+    }
+    QVERIFY(SetLastWrite(tiny, QDateTime::currentDateTime().addSecs(-3600)));
+    QVERIFY(QFile::copy(FRoot + u"/ch/"_s + Today.toString(u"yyyyMMdd"_s) + u"/run/0001.mpg"_s, future));
+    QVERIFY(SetLastWrite(future, QDateTime::currentDateTime().addSecs(3600)));
+    auto job = [&](const QString &name, const QString &input) {
+        QFile f(dir + u"/queue/"_s + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[]\nInput=" + input.toUtf8() + "\nFormat=-c copy -f mpegts\nOutput=" + dir.toUtf8() + "/out/"
+                + name.toUtf8() + ".ts\n");
+    };
+    job(u"tiny.ini"_s, tiny);
+    job(u"future.ini"_s, future);
+    QProcess p;
+    p.start(FCli, {u"jobs"_s, u"--folder"_s, dir + u"/queue"_s, u"--parallel"_s, u"2"_s, u"--once"_s,
+                   u"--wait"_s, u"3"_s});
+    QVERIFY(p.waitForFinished(60000));
+    const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    QVERIFY2(p.exitCode() == 1, qPrintable(said));
+    QVERIFY2(said.contains(u"tiny.ini: Input is still being written after 3 s!"_s), qPrintable(said));
+    QVERIFY2(said.contains(u"future.ini: Completed at "_s), qPrintable(said));
+    QVERIFY(QFile::exists(dir + u"/queue/tiny.ini"_s));
+    QVERIFY(!QFile::exists(dir + u"/queue/future.ini"_s));
+    QVERIFY(!QFile::exists(dir + u"/out/tiny.ini.ts"_s));
 }
 
 QTEST_GUILESS_MAIN(TestClip)

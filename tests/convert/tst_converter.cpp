@@ -3,6 +3,7 @@
 #include "TestMedia.h"
 #include "UConfig.h"
 #include "UConverterQueue.h"
+#include "UConverterThread.h"
 #include "UFormatOptions.h"
 #include "UJobFileLock.h"
 
@@ -11,6 +12,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <sys/types.h>
@@ -24,11 +27,22 @@ private slots:
     void initTestCase();
     void clipOverChunks_data();
     void clipOverChunks();
+    void scaledSizesEven_data();
+    void scaledSizesEven();
     void failures_data();
     void failures();
+    void outputCheckedAgainstAskedLength_data();
+    void outputCheckedAgainstAskedLength();
+    void existingOutputUntouched();
+    void neverWritesOverAFile_data();
+    void neverWritesOverAFile();
     void stopFinalisesAndFails();
     void killedEncoderNeverDone_data();
     void killedEncoderNeverDone();
+    void inputBusy_data();
+    void inputBusy();
+    void notRegularInputsRefused_data();
+    void notRegularInputsRefused();
     void waitsBeforeTouchingInput_data();
     void waitsBeforeTouchingInput();
     void liveEndFollowsEditedLength();
@@ -133,6 +147,55 @@ void TestConverter::clipOverChunks()
         QVERIFY(previews.count() >= 1 && !job->Preview().isNull());
 }
 
+void TestConverter::scaledSizesEven_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("half mpg") << 2 << 1 << 240 << 134;
+    QTest::newRow("half mp4") << 3 << 1 << 240 << 134;
+    QTest::newRow("quarter mp4") << 3 << 2 << 120 << 66;
+}
+
+// Half and quarter of a 480x270 source are odd (135, 67.5): rounded to even sizes.
+void TestConverter::scaledSizesEven()
+{
+    QFETCH(int, format);
+    QFETCH(int, size);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QString dir = TestTmpDir(u"scaled"_s);
+    const QString source = dir + u"/wide.ts"_s;
+    QVERIFY(RunFFmpeg({u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=480x270:rate=25:duration=1"_s,
+                       u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=duration=1"_s, u"-c:v"_s, u"mpeg2video"_s,
+                       u"-c:a"_s, u"mp2"_s, u"-f"_s, u"mpegts"_s, u"-shortest"_s, u"file:"_s + source}));
+    QFile f(source);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    f.close();
+    TConverterQueue queue;
+    TConverterParams p;
+    p.InputFileName = source;
+    p.OutPutFileName = dir + u"/o"_s + FormatExtension(format);
+    p.Format = FormatOptions(format, u"300"_s, SizePiece(size), MappingPiece(false, false, false));
+    TConverterJob *job = queue.AddJob(p);
+    job->SetRetryPauseMs(10);
+    QVERIFY(RunAll(queue));
+    QVERIFY2(job->StateText() == u"Done"_s, qPrintable(job->Log().join(u'\n')));
+    TMediaProbe probe;
+    QVERIFY(probe.Open(p.OutPutFileName));
+    bool seen = false;
+    for (const TStreamFacts &s : probe.Facts().Streams) {
+        if (s.Kind == TStreamKind::Video) {
+            QCOMPARE(s.Width, width);
+            QCOMPARE(s.Height, height);
+            seen = true;
+        }
+    }
+    QVERIFY(seen);
+}
+
 void TestConverter::failures_data()
 {
     QTest::addColumn<QString>("input");
@@ -169,6 +232,153 @@ void TestConverter::failures()
     QCOMPARE(job->Log().size(), 4); // the error text of each attempt, then the outcome
 }
 
+void TestConverter::outputCheckedAgainstAskedLength_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("duration");
+    QTest::addColumn<QString>("says");
+    const QString dir = TestTmpDir(u"short_inputs"_s);
+    // The joined 6 s cut to its first 64 KiB, and the list with its last chunk cut short.
+    QByteArray joined;
+    for (const QString &c : std::as_const(FChunks)) {
+        QFile f(c);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        joined += f.readAll();
+    }
+    QVERIFY(joined.size() > 3 * 65536);
+    QFile head(dir + u"/head.ts"_s);
+    QVERIFY(head.open(QIODevice::WriteOnly));
+    head.write(joined.left(65536));
+    QVERIFY(head.flush());
+    // Not "being written" any more.
+    QVERIFY(head.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    head.close();
+    QFile last(FChunks.at(2));
+    QVERIFY(last.open(QIODevice::ReadOnly));
+    QByteArray quarter = last.readAll();
+    quarter.truncate(quarter.size() / 4 / 188 * 188);
+    QFile cut(dir + u"/cut.ts"_s);
+    QVERIFY(cut.open(QIODevice::WriteOnly));
+    cut.write(quarter);
+    cut.close();
+    const QString cutList = FChunks.at(0) + u'|' + FChunks.at(1) + u'|' + cut.fileName() + u'|';
+    QTest::newRow("64 KiB of a stream for 6 s") << head.fileName() << 0.0 << 6.0 << u"6 s asked"_s;
+    QTest::newRow("start past the end") << FChunks.first() << 3600.0 << -1.0 << u"0 s asked"_s;
+    QTest::newRow("zero duration") << FChunkList << 0.0 << 0.0 << u"0 s asked"_s;
+    QTest::newRow("chunk cut while read") << cutList << 0.0 << 6.0 << u"6 s asked"_s;
+    QTest::newRow("the whole clip") << FChunkList << 1.0 << 4.0 << QString();
+}
+
+// An output with streams but far from the length asked is no success: the job says so with
+// both lengths and keeps its job file.
+void TestConverter::outputCheckedAgainstAskedLength()
+{
+    QFETCH(QString, input);
+    QFETCH(double, start);
+    QFETCH(double, duration);
+    QFETCH(QString, says);
+    const QString dir = TestTmpDir(u"asked"_s);
+    const QString jobFile = dir + u"/job.ini"_s;
+    QFile f(jobFile);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[]\n");
+    f.close();
+    TConverterQueue queue;
+    TConverterParams p;
+    p.InputFileName = input;
+    p.OutPutFileName = dir + u"/o.ts"_s;
+    p.Format = FormatOptions(0, u"1"_s, {}, {});
+    p.SelStart = start;
+    p.SelDur = duration;
+    p.JobFileName = jobFile;
+    p.DeleteJobFile = true;
+    TConverterJob *job = queue.AddJob(p);
+    job->SetRetryPauseMs(10);
+    QVERIFY(RunAll(queue));
+    const QString log = job->Log().join(u'\n');
+    if (says.isEmpty()) {
+        QVERIFY2(job->StateText() == u"Done"_s, qPrintable(log));
+        QVERIFY(!QFile::exists(jobFile));
+        return;
+    }
+    QVERIFY2(job->StateText() == u"Fail!"_s, qPrintable(log));
+    QVERIFY2(job->Log().last().startsWith(u"Output is not valid! "_s) && job->Log().last().contains(u" s written, "_s)
+                 && job->Log().last().endsWith(says),
+             qPrintable(log));
+    QVERIFY(QFile::exists(jobFile));
+    // Nothing is left under the output's name (nor beside it), so a retry is not refused.
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{u"job.ini"_s});
+}
+
+// A file that is there before the job is never written over, whatever the job's format.
+void TestConverter::existingOutputUntouched()
+{
+    const QString dir = TestTmpDir(u"existing"_s);
+    const QString out = dir + u"/o.ts"_s;
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("the operator's file");
+    f.close();
+    TConverterQueue queue;
+    TConverterParams p;
+    p.InputFileName = FChunkList;
+    p.OutPutFileName = out;
+    p.Format = FormatOptions(0, u"1"_s, {}, {});
+    TConverterJob *job = queue.AddJob(p);
+    job->SetRetryPauseMs(10);
+    QVERIFY(RunAll(queue));
+    QVERIFY2(job->StateText() == u"Fail!"_s, qPrintable(job->Log().join(u'\n')));
+    QCOMPARE(job->Log().last(), out + u" already Exist!"_s);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("the operator's file"));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{u"o.ts"_s});
+}
+
+void TestConverter::neverWritesOverAFile_data()
+{
+    QTest::addColumn<bool>("outputIsInput");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("options name another file") << false << QString();
+    QTest::newRow("output is one of the input chunks") << true << u" is one of the job's inputs!"_s;
+}
+
+// Neither a file that the job's options name nor one of its own inputs is written over.
+void TestConverter::neverWritesOverAFile()
+{
+    QFETCH(bool, outputIsInput);
+    QFETCH(QString, says);
+    const QString dir = TestTmpDir(u"overwrite"_s);
+    QStringList copies;
+    for (const QString &c : std::as_const(FChunks)) {
+        copies << dir + u'/' + QFileInfo(c).fileName();
+        QVERIFY(QFile::copy(c, copies.last()));
+    }
+    const QString victim = outputIsInput ? copies.at(1) : dir + u"/victim.ts"_s;
+    if (!outputIsInput) {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("someone else's file");
+    }
+    QFile v(victim);
+    QVERIFY(v.open(QIODevice::ReadOnly));
+    const QByteArray before = v.readAll();
+    v.close();
+    TConverterQueue queue;
+    TConverterParams p;
+    p.InputFileName = copies.join(u'|') + u'|';
+    p.OutPutFileName = outputIsInput ? dir + u"/./"_s + QFileInfo(victim).fileName() : dir + u"/o.ts"_s;
+    p.Format = outputIsInput ? u"-c copy -f mpegts"_s : u"-c copy -f mpegts "_s + victim + u" -c copy -f mpegts"_s;
+    TConverterJob *job = queue.AddJob(p);
+    job->SetRetryPauseMs(10);
+    QVERIFY(RunAll(queue));
+    const QString log = job->Log().join(u'\n');
+    QVERIFY2(job->StateText() == u"Fail!"_s, qPrintable(log));
+    QVERIFY2(log.contains(says), qPrintable(log));
+    QVERIFY(v.open(QIODevice::ReadOnly));
+    QVERIFY(v.readAll() == before);
+}
+
 void TestConverter::stopFinalisesAndFails()
 {
     const QString dir = TestTmpDir(u"stop"_s);
@@ -193,38 +403,75 @@ void TestConverter::killedEncoderNeverDone_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("extension");
+    QTest::addColumn<bool>("corrupt");
+    QTest::addColumn<QString>("says");
     // MP4 is unreadable without the index written at the end; a transport stream cut
     // anywhere still opens, so only the job's own account of ffmpeg's end can fail it
     // (flushed per packet, else ffmpeg holds this small stream in memory until its end).
-    QTest::newRow("libx264 mp4") << u"-vcodec libx264 -vf realtime -an"_s << u".mp4"_s;
+    QTest::newRow("libx264 mp4") << u"-vcodec libx264 -vf realtime -an"_s << u".mp4"_s << false
+                                 << u"The encoder died: killed by signal SIGKILL"_s;
     QTest::newRow("mpeg2video ts")
-        << u"-vcodec mpeg2video -vf realtime -an -flush_packets 1 -f mpegts"_s << u".ts"_s;
+        << u"-vcodec mpeg2video -vf realtime -an -flush_packets 1 -f mpegts"_s << u".ts"_s << false
+        << u"The encoder died: killed by signal SIGKILL"_s;
+    // ffmpeg itself gives up on a damaged middle chunk: its error line, once, and its exit code.
+    QTest::newRow("error mid-stream") << u"-xerror -vcodec libx264 -vf realtime -an"_s << u".mp4"_s
+                                      << true << u": corrupt "_s;
 }
 
-// ffmpeg dying mid-job (killed from outside) is a failure, never "Done", whatever it left.
+// ffmpeg dying mid-job (killed from outside, or ending on an error) is a failure, never
+// "Done", whatever it left; the log says why, each line once.
 void TestConverter::killedEncoderNeverDone()
 {
     QFETCH(QString, format);
     QFETCH(QString, extension);
+    QFETCH(bool, corrupt);
+    QFETCH(QString, says);
     QVERIFY(FFmpegChildren().isEmpty());
+    const QString dir = TestTmpDir(u"killed"_s);
     TConverterQueue queue;
     TConverterParams p;
     p.InputFileName = FChunkList;
-    p.OutPutFileName = TestTmpDir(u"killed"_s) + u"/killed"_s + extension;
+    if (corrupt) {
+        // The middle chunk with its packets' payload scrambled (sync bytes kept).
+        QFile f(FChunks.at(1));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        for (qsizetype i = bytes.size() / 2 / 188 * 188; i < bytes.size(); i += 188) {
+            for (qsizetype j = i + 8; j < qMin(i + 188, bytes.size()); ++j)
+                bytes[j] = char(bytes.at(j) * 7 + 13);
+        }
+        QFile damaged(dir + u"/damaged.ts"_s);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(bytes);
+        damaged.close();
+        p.InputFileName = FChunks.at(0) + u'|' + damaged.fileName() + u'|' + FChunks.at(2) + u'|';
+    }
+    p.OutPutFileName = dir + u"/out/killed"_s + extension;
     // Real-time pace: the job runs for the input's 6 s, long enough to be killed in it.
     p.Format = format;
     TConverterJob *job = queue.AddJob(p);
     job->SetRetryPauseMs(10);
     queue.Tick();
-    // Progress first, and some of the output on disk: ffmpeg dies while writing it.
-    QTRY_VERIFY_WITH_TIMEOUT(job->ProgressMs() >= 1000 && QFileInfo(p.OutPutFileName).size() > 0, 10000);
-    const QList<pid_t> children = FFmpegChildren();
-    QCOMPARE(children.size(), 1);
-    QCOMPARE(::kill(children.first(), SIGKILL), 0);
+    if (!corrupt) {
+        // Progress first, and some of the output on disk: ffmpeg dies while writing it.
+        auto written = [&] {
+            const QFileInfoList files = QDir(dir + u"/out"_s).entryInfoList(QDir::Files | QDir::Hidden);
+            return files.size() == 1 && files.first().size() > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(job->ProgressMs() >= 1000 && written(), 10000);
+        const QList<pid_t> children = FFmpegChildren();
+        QCOMPARE(children.size(), 1);
+        QCOMPARE(::kill(children.first(), SIGKILL), 0);
+    }
     QVERIFY(RunAll(queue, 30000));
     const QString log = job->Log().join(u'\n');
     QVERIFY2(job->StateText() == u"Fail!"_s, qPrintable(log));
     QVERIFY2(!log.contains(u"Completed at "_s), qPrintable(log));
+    QVERIFY2(log.count(says) == 1, qPrintable(log));
+    if (corrupt)
+        QVERIFY2(log.contains(u"The encoder died: exit code 1"_s), qPrintable(log));
+    // The cut output is gone, not left under the output's name.
+    QVERIFY(QDir(dir + u"/out"_s).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // A stream URL (served over loopback HTTP at real-time pace by the format's filter) ends
@@ -304,6 +551,57 @@ void TestConverter::stalledInputEnds()
     QVERIFY(timer.elapsed() >= 10000);
     QVERIFY2(job->StateText() == u"Done"_s, qPrintable(job->Log().join(u'\n')));
     QVERIFY(MediaSeconds(out) > 3.0);
+}
+
+void TestConverter::inputBusy_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("writtenAgo"); // seconds; negative: in the future
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("settled") << 4096 << 60 << false;
+    QTest::newRow("just written") << 4096 << 0 << true;
+    QTest::newRow("tiny") << 100 << 60 << true;
+    QTest::newRow("last write an hour ahead") << 4096 << -3600 << false;
+}
+
+void TestConverter::inputBusy()
+{
+    QFETCH(int, bytes);
+    QFETCH(int, writtenAgo);
+    QFETCH(bool, busy);
+    const QString path = TestTmpDir(u"busy"_s) + u"/in.ts"_s;
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(bytes, 'x'));
+    QVERIFY(f.flush()); // else closing writes it and sets the time again
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-writtenAgo), QFileDevice::FileModificationTime));
+    f.close();
+    QCOMPARE(IsInputBusy(path), busy);
+}
+
+void TestConverter::notRegularInputsRefused_data()
+{
+    QTest::addColumn<bool>("inList");
+    QTest::newRow("a FIFO as the input") << false;
+    QTest::newRow("a FIFO among the chunks") << true;
+}
+
+// A FIFO nobody writes would block the job for ever: only regular files are read.
+void TestConverter::notRegularInputsRefused()
+{
+    QFETCH(bool, inList);
+    const QString dir = TestTmpDir(u"fifo"_s);
+    const QString fifo = dir + u"/chunk.ts"_s;
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TConverterQueue queue;
+    TConverterParams p;
+    p.InputFileName = inList ? FChunks.at(0) + u'|' + fifo + u'|' + FChunks.at(2) + u'|' : fifo;
+    p.OutPutFileName = dir + u"/o.ts"_s;
+    p.Format = FormatOptions(0, u"1"_s, {}, {});
+    TConverterJob *job = queue.AddJob(p);
+    QVERIFY(RunAll(queue, 30000));
+    QCOMPARE(job->StateText(), u"Fail!"_s);
+    QCOMPARE(job->Log().first(), fifo + u" is not a regular file!"_s);
 }
 
 void TestConverter::waitsBeforeTouchingInput_data()

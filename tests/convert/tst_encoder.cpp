@@ -3,6 +3,7 @@
 #include "UEncoder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -13,6 +14,8 @@ private slots:
     void progressParser_data();
     void progressParser();
     void arguments();
+    void outputNames_data();
+    void outputNames();
     void splitFormat_data();
     void splitFormat();
     void totalDuration_data();
@@ -82,6 +85,9 @@ void TestEncoder::arguments()
     QCOMPARE(args.mid(ss + 6, 8),
              (QStringList{u"-vcodec"_s, u"libx264"_s, u"-acodec"_s, u"mp3"_s, u"-b:v"_s,
                           u"2000k"_s, u"-map"_s, u"0:1"_s}));
+    // Nothing is written over: no "-y", and "-n" before the output.
+    QVERIFY(!args.contains(u"-y"_s));
+    QVERIFY(args.indexOf(u"-n"_s) >= 0 && args.indexOf(u"-n"_s) < args.indexOf(u"-i"_s));
     // A name beginning with "-" is never read as an option.
     QCOMPARE(args.last(), u"file:"_s + QDir::current().absoluteFilePath(u"-out.mp4"_s));
 
@@ -109,6 +115,32 @@ void TestEncoder::arguments()
     const qsizetype i = two.indexOf(u"-i"_s);
     QCOMPARE(two.mid(i, 5), (QStringList{u"-i"_s, u"rtsp://cam/1"_s, u"-loop"_s, u"1"_s, u"-i"_s}));
     QCOMPARE(two.at(i + 5), u"http://host/logo.png"_s);
+}
+
+void TestEncoder::outputNames_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("passed"); // empty: as a "file:" URL of the absolute path
+    QTest::newRow("udp") << u"udp://239.1.1.1:1234?pkt_size=1316"_s << u"udp://239.1.1.1:1234?pkt_size=1316"_s;
+    QTest::newRow("srt, upper case") << u"SRT://10.0.0.2:9000"_s << u"SRT://10.0.0.2:9000"_s;
+    QTest::newRow("an option with ://") << u"-report://x"_s << QString();
+    QTest::newRow("another option") << u"-f://x"_s << QString();
+    QTest::newRow("file protocol") << u"file://etc/x"_s << QString();
+    QTest::newRow("pipe") << u"pipe://1"_s << QString();
+    QTest::newRow("plain name") << u"out.ts"_s << QString();
+}
+
+// Only the protocols an export is sent over stay URLs; anything else is a local file.
+void TestEncoder::outputNames()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, passed);
+    TEncoderTask task;
+    task.Input = u"/a/1.ts"_s;
+    task.Output = output;
+    const QStringList args = EncoderArguments(task);
+    QCOMPARE(args.last(), passed.isEmpty() ? u"file:"_s + QFileInfo(output).absoluteFilePath() : passed);
+    QVERIFY(!args.contains(output) || !passed.isEmpty());
 }
 
 void TestEncoder::splitFormat_data()

@@ -30,9 +30,9 @@ void TestFormatOptions::optionStrings_data()
         << 0 << 2 << all << u"-acodec copy -vcodec copy -f mpegts  -map 0:0  -map 0:1  -map 0:2 "_s;
     QTest::newRow("mpeg2") << 1 << 0 << none << u"-vcodec mpeg2video -acodec mp3  -b:v 2000k"_s;
     QTest::newRow("mpeg2 half, stream 1")
-        << 1 << 1 << s1 << u"-vcodec mpeg2video -acodec mp3  -vf scale=w=iw/2:h=ih/2  -b:v 2000k -map 0:1 "_s;
+        << 1 << 1 << s1 << u"-vcodec mpeg2video -acodec mp3  -vf scale=w=trunc(iw/4)*2:h=trunc(ih/4)*2  -b:v 2000k -map 0:1 "_s;
     QTest::newRow("x264 mpg quarter")
-        << 2 << 2 << none << u"-vcodec libx264 -acodec mp3  -vf scale=w=iw/4:h=ih/4  -b:v 2000k"_s;
+        << 2 << 2 << none << u"-vcodec libx264 -acodec mp3  -vf scale=w=trunc(iw/8)*2:h=trunc(ih/8)*2  -b:v 2000k"_s;
     QTest::newRow("x264 mp4") << 3 << 0 << all
         << u"-vcodec libx264 -acodec mp3  -b:v 2000k -map 0:0  -map 0:1  -map 0:2 "_s;
     QTest::newRow("n264") << 4 << 0 << none << u"-vcodec h264_nvenc -acodec mp3  -b:v 2000k"_s;

@@ -219,7 +219,7 @@ private slots:
         // A hidden "High Res" never changes the job.
         QCOMPARE(p.InputFileName, hiRes && hiResRight ? u"/arc/a.mp4/1.mp4|/arc/2.mp4|"_s : media);
         QCOMPARE(p.OutPutFileName, FDir.filePath(u"out/News_012-34_005-00.mp4"_s));
-        QCOMPARE(p.Format, u"-vcodec libx264 -acodec mp3  -vf scale=w=iw/2:h=ih/2  -b:v 1500k -map 0:0  -map 0:2 "_s);
+        QCOMPARE(p.Format, u"-vcodec libx264 -acodec mp3  -vf scale=w=trunc(iw/4)*2:h=trunc(ih/4)*2  -b:v 1500k -map 0:0  -map 0:2 "_s);
         QCOMPARE(p.When, when);
         QCOMPARE(p.SelStart, 754.0);
         QCOMPARE(p.SelDur, 605.0);
