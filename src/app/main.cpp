@@ -40,7 +40,9 @@ bool PrintedInformation(int argc, char *argv[])
                         "Desktop viewer for a broadcast-monitoring archive: plays the recorded\n"
                         "channels, live and from the archive, and exports clips.\n\n"
                         "USER and PASSWORD log in at once (the login dialog still appears,\n"
-                        "filled in); the first argument also names the set of per-user choices.\n\n"
+                        "filled in); the first argument also names the set of per-user choices.\n"
+                        "The password is removed from the process's arguments at once, but a shell\n"
+                        "history keeps it: the login dialog or AutoLogin is safer.\n\n"
                         "Options:\n"
                         "  -h, --help   show this help\n"
                         "  --version    show the version\n"
@@ -95,6 +97,10 @@ int main(int argc, char *argv[])
     TDMCommon dm;
     TFAbout about;
     TfmLogin login(dm, store, QCoreApplication::arguments());
+    // The login keeps its own copy: the password leaves the process's arguments, which
+    // every local user can read (ps, /proc/PID/cmdline), as database clients do.
+    if (argc > 2)
+        std::memset(argv[2], 0, std::strlen(argv[2]));
     auto createPlayer = []() -> std::unique_ptr<TPlayer> {
         auto player = std::make_unique<TMpvPlayer>();
         if (player->ok()) {
