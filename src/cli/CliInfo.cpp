@@ -3,6 +3,7 @@
 #include "Common.h"
 #include "UMediaInfo.h"
 
+#include <QFileInfo>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +57,12 @@ int RunInfoCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         return UsageError(err, u"too many arguments"_s);
 
     const QString source = names.first();
+    // A FIFO or a device would block the probe for ever: only regular files are media.
+    const QFileInfo file(source);
+    if (!IsURL(source) && file.exists() && !file.isFile()) {
+        err << "tessaly info: cannot open '" << source << "': not a regular file\n";
+        return ExitFailed;
+    }
     TMediaProbe probe;
     if (!probe.Open(source, IsURL(source) ? UrlTimeoutMs : 0)) {
         err << "tessaly info: cannot open '" << source << "': " << probe.ErrorText() << "\n";

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -57,6 +59,8 @@ void TestInfo::initTestCase()
                   u"mpegts"_s, FFile});
     QVERIFY(ffmpeg.waitForFinished(60000));
     QCOMPARE(ffmpeg.exitCode(), 0);
+    QFile::remove(FDir + u"/fifo.ts"_s);
+    QCOMPARE(mkfifo(QFile::encodeName(FDir + u"/fifo.ts"_s).constData(), 0600), 0);
 }
 
 void TestInfo::printsRows()
@@ -90,6 +94,9 @@ void TestInfo::failures_data()
     QTest::newRow("missing file") << QStringList{u"info"_s, u"/nonexistent/a.ts"_s} << 1
                                   << u"tessaly info: cannot open '/nonexistent/a.ts': No such file or directory"_s;
     QTest::newRow("no file") << QStringList{u"info"_s} << 2 << u"no file given"_s;
+    // Nobody writes to it: a probe would wait for ever.
+    QTest::newRow("a FIFO") << QStringList{u"info"_s, FDir + u"/fifo.ts"_s} << 1
+                            << u"cannot open '%1': not a regular file"_s.arg(FDir + u"/fifo.ts"_s);
     QTest::newRow("two files") << QStringList{u"info"_s, u"a.ts"_s, u"b.ts"_s} << 2
                                << u"too many arguments"_s;
     QTest::newRow("unknown option") << QStringList{u"info"_s, u"--deep"_s, u"a.ts"_s} << 2
