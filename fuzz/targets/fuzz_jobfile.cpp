@@ -23,14 +23,17 @@ void Fail(const char *what, const QStringList &args)
 void CheckArguments(const TEncoderTask &task)
 {
     const QStringList args = EncoderArguments(task);
-    for (qsizetype i = 0; i + 1 < args.size(); ++i)
+    // The output is the last word, or the last before the fixed preview options; the job's
+    // own option words come just before it. Those are the site's to choose (they may name
+    // a second input), so only the words before them are the job's names.
+    const qsizetype output = args.size() - 1 - (task.PreviewFile.isEmpty() ? 0 : 11);
+    const qsizetype options = output - SplitFormat(task.Format).size();
+    if (options < 0)
+        Fail("argument list too short", args);
+    for (qsizetype i = 0; i + 1 < options; ++i)
         if (args[i] == u"-i" && !args[i + 1].contains(u"://")
             && !args[i + 1].startsWith(u"file:") && !args[i + 1].startsWith(u"concat:"))
             Fail("a local input reaches ffmpeg without the file: or concat: form", args);
-    // The output is the last word, or the last before the fixed preview options.
-    const qsizetype output = args.size() - 1 - (task.PreviewFile.isEmpty() ? 0 : 11);
-    if (output < 0)
-        Fail("argument list too short", args);
     if (args[output].startsWith(u'-'))
         Fail("the output reaches ffmpeg as an option", args);
     if (!task.PreviewFile.isEmpty() && args.last() != task.PreviewFile)
