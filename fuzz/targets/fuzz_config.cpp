@@ -3,7 +3,7 @@
 // through different letter cases is the same).
 #include "UConfig.h"
 
-#include <QTemporaryFile>
+#include "FuzzInput.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -33,16 +33,10 @@ bool Ascii(const QString &s)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // One file for the whole run, removed at exit.
-    static QTemporaryFile storage;
-    static QTemporaryFile *file = storage.open() ? &storage : nullptr;
-    file->resize(0);
-    file->seek(0);
-    file->write(reinterpret_cast<const char *>(data), qint64(size));
-    file->flush();
+    const QString path = FuzzInputFile(data, size);
 
     TConfigFile ini;
-    Check(ini.Open(file->fileName()), "a readable file did not open");
+    Check(ini.Open(path), "a readable file did not open");
 
     // Names taken from the input itself, so that the fuzzer finds existing ones.
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));

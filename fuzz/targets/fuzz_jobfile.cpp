@@ -6,7 +6,7 @@
 #include "UConverterQueue.h"
 #include "UEncoder.h"
 
-#include <QTemporaryFile>
+#include "FuzzInput.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -44,16 +44,10 @@ void CheckArguments(const TEncoderTask &task)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    // One file for the whole run, removed at exit.
-    static QTemporaryFile storage;
-    static QTemporaryFile *file = storage.open() ? &storage : nullptr;
-    file->resize(0);
-    file->seek(0);
-    file->write(reinterpret_cast<const char *>(data), qint64(size));
-    file->flush();
+    const QString path = FuzzInputFile(data, size);
 
     TConverterParams params;
-    if (!ReadJobFile(file->fileName(), params))
+    if (!ReadJobFile(path, params))
         return 0;
     (void)JobDescription(params);
 

@@ -12,11 +12,6 @@ TArchiveLocator::TArchiveLocator(TChannelDirectory &directory, TFileEndTime file
 {
 }
 
-QString TArchiveLocator::MomentText(const QDateTime &moment)
-{
-    return DateToDisplayStr(moment.date()) + u' ' + moment.time().toString(u"HH:mm:ss"_s);
-}
-
 TLocation TArchiveLocator::Locate(const QString &channel, const QDateTime &moment, bool showMessages)
 {
     TLocation location;
@@ -28,11 +23,11 @@ TLocation TArchiveLocator::Locate(const QString &channel, const QDateTime &momen
         location.Message = u"Please select a channel"_s;
         return location;
     }
-    const TFindResult found = FindFileInTime(FList, row->Record, MomentText(moment), row->ID,
+    const TFindResult found = FindFileInTime(FList, row->Record, DateTimeToDisplayStr(moment), row->ID,
                                              row->Name, showMessages);
     location.Message = found.Message;
     if (!found.Found) {
-        qCInfo(lcArchive).noquote() << "nothing of" << row->Name << "at" << MomentText(moment);
+        qCInfo(lcArchive).noquote() << "nothing of" << row->Name << "at" << DateTimeToDisplayStr(moment);
         return location;
     }
     location.Found = true;
@@ -81,6 +76,6 @@ bool TArchiveLocator::LoadDay(const QString &channel, const QDateTime &day, bool
         return false;
     }
     bool exists = false;
-    return FList.LoadDayFileList(row->Record, MomentText(day), force, row->ID, row->Name, exists,
+    return FList.LoadDayFileList(row->Record, DateTimeToDisplayStr(day), force, row->ID, row->Name, exists,
                                  message);
 }

@@ -46,9 +46,6 @@ public:
     // Fills the day list for the Files page; message: what to show, empty when none.
     bool LoadDay(const QString &channel, const QDateTime &day, bool force, QString &message);
 
-    // "YYYY/MM/DD HH:NN:SS" in the display calendar, the form the folders are named in.
-    static QString MomentText(const QDateTime &moment);
-
 private:
     TChannelDirectory &FDirectory;
     TFileEndTime FFileEnd;

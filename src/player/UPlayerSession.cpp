@@ -110,7 +110,7 @@ bool TPlayerSession::PlayLocation(const TLocation &location, const QDateTime &mo
     const bool sameStream = FMode == TSessionMode::Archive && FOpened && FChannel == location.Channel
         && FChunks.contains(fileName) && FPlayer->State() != TPlayState::Stop;
     FChannel = location.Channel;
-    LogPlay(location.Channel, LogTimeText(end));
+    FLog.Log(location.Channel, LogTimeText(end));
     if (sameStream) {
         qint64 target = 0;
         if (moment.isValid()) {
@@ -146,7 +146,7 @@ bool TPlayerSession::PlayLive(const QString &channel)
         return false;
     }
     FChannel = channel;
-    LogPlay(channel, u"Live"_s);
+    FLog.Log(channel, u"Live"_s);
     if (row->Url.isEmpty()) {
         Stop();
         FMode = TSessionMode::Live;
@@ -181,15 +181,20 @@ void TPlayerSession::ResetStream()
     FPictureChunk.clear();
     FTicks.clear();
     FBarMaximum = 0;
-    // Marks belong to the stream they were set in.
-    FSelStart = FSelEnd = 0;
-    FMarkOutSet = false;
-    FMarkInByte = FMarkOutByte = 0;
+    ResetMarks();
     FSignalLost = false;
     FLastTimeUs = -1;
     FLastProgressMs = FClockMs;
     FFollow->stop();
     FReconnect->stop();
+}
+
+// Marks belong to the stream they were set in.
+void TPlayerSession::ResetMarks()
+{
+    FSelStart = FSelEnd = 0;
+    FMarkOutSet = false;
+    FMarkInByte = FMarkOutByte = 0;
 }
 
 void TPlayerSession::OpenSource(const QString &source, TSessionMode mode, qint64 startUs)
@@ -234,10 +239,7 @@ void TPlayerSession::OnFileOpened()
     FLoading = false;
     FOpened = true;
     FDurationMs = FPlayer->DurationUs() / 1000;
-    FSelStart = 0;
-    FSelEnd = int(FDurationMs);
-    FMarkOutSet = false;
-    FMarkInByte = FMarkOutByte = 0;
+    FSelEnd = int(FDurationMs); // the other marks were cleared by the open or reconnection
     FLastProgressMs = FClockMs;
     const bool wasLost = std::exchange(FSignalLost, false);
     FReconnectAttempt = 0;
@@ -248,7 +250,7 @@ void TPlayerSession::OnFileOpened()
         if (FAskedFirstOfDay && FAskedMoment.isValid() && FStreamStart.isValid()
             && FAskedMoment.msecsTo(FStreamStart) > 1000) {
             emit archiveStartsLater(FStreamStart);
-            emit message(u"The archive starts later: at "_s + TArchiveLocator::MomentText(FStreamStart));
+            emit message(u"The archive starts later: at "_s + DateTimeToDisplayStr(FStreamStart));
         }
     }
     if (MillisecondBar())
@@ -386,6 +388,7 @@ void TPlayerSession::Reconnect()
     FLoading = true;
     FLastProgressMs = FClockMs;
     FLastTimeUs = -1;
+    ResetMarks();
     FPlayer->Stop();
     FPlayer->OpenAt(FCurrentFile, 0);
 }
@@ -659,9 +662,4 @@ void TPlayerSession::ClearMarks()
     FMarkOutSet = true; // cleared by hand: it no longer follows the chunk
     FMarkInByte = FMarkOutByte = 0;
     emit marksChanged();
-}
-
-void TPlayerSession::LogPlay(const QString &channel, const QString &action)
-{
-    FLog.Log(channel, action);
 }

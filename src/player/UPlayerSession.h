@@ -126,6 +126,7 @@ private:
     bool PlayLocation(const TLocation &location, const QDateTime &moment);
     void OpenSource(const QString &source, TSessionMode mode, qint64 startUs);
     void ResetStream();
+    void ResetMarks();
     void OnFileOpened();
     void OnOpenFailed(const QString &reason);
     void OnStreamEnded(const QString &reason);
@@ -139,7 +140,6 @@ private:
     void SeekPlayTime(qint64 ms);
     qint64 CurrentDurationMs();
     void StepPosition(int step);
-    void LogPlay(const QString &channel, const QString &action);
     QDateTime ChunkEnd(const QString &chunk) const;
 
     std::unique_ptr<TChunkAdapter> FAdapter; // outlives the player, which reads it
