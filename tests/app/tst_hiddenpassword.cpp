@@ -39,13 +39,14 @@ private slots:
         process.start(viewer, {u"demo"_s, u"s3cret-word"_s});
         QVERIFY(process.waitForStarted());
         const QString cmdline = u"/proc/%1/cmdline"_s.arg(process.processId());
-        QByteArray args;
-        // Read once the viewer's window code has started (its log says so).
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(root + u"/state/tessaly/tessaly.log"_s), 15000);
-        QTest::qWait(1000);
-        QFile file(cmdline);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        args = file.readAll();
+        const auto arguments = [&cmdline] {
+            QFile file(cmdline);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        // Gone once the login has it, while the viewer still runs (at its login message).
+        QTRY_VERIFY_WITH_TIMEOUT(!arguments().contains("s3cret"), 15000);
+        QVERIFY(process.state() == QProcess::Running);
+        const QByteArray args = arguments();
         process.kill();
         process.waitForFinished();
         QVERIFY2(args.contains("demo"), args.constData());
