@@ -44,9 +44,9 @@ private slots:
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         };
         // Gone once the login has it, while the viewer still runs (at its login message).
-        QTRY_VERIFY_WITH_TIMEOUT(!arguments().contains("s3cret"), 15000);
-        QVERIFY(process.state() == QProcess::Running);
-        const QByteArray args = arguments();
+        QByteArray args;
+        QTRY_VERIFY2_WITH_TIMEOUT((args = arguments()).contains("demo") && !args.contains("s3cret"),
+                                  args + process.readAllStandardError(), 15000);
         process.kill();
         process.waitForFinished();
         QVERIFY2(args.contains("demo"), args.constData());
