@@ -10,6 +10,10 @@ target_compile_definitions(tessaly_options INTERFACE
   TESSALY_VERSION="${PROJECT_VERSION}"
   TESSALY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
+# Each program loads only the shared libraries it calls: start-up time goes to the dynamic
+# loader for every library linked, used or not.
+add_link_options(LINKER:--as-needed)
+
 # Precompiled headers: one set for the core libraries (no widgets), one for windows.
 set(TESSALY_PCH_CORE <QString> <QStringList> <QByteArray> <QDateTime> <QVariant> <QList> <QHash> <QObject>)
 set(TESSALY_PCH_WIDGETS ${TESSALY_PCH_CORE} <QWidget> <QAction> <QDialog> <QLabel> <QPushButton>)

@@ -1,18 +1,32 @@
 // tessaly: the command-line face of the viewer's non-visual core.
 // Each subcommand lives in its own Cli*.cpp file and is one row of Commands.
-#include "CliClip.h"
+//
+// The tool is built twice from this file. `tessaly` itself runs the commands that need
+// Qt Core only (dates, locate), so they start without loading the media libraries; the
+// media commands (info, clip, jobs) are handed to `tessaly-media` beside it, which links
+// FFmpeg and the converter (TESSALY_CLI_MEDIA).
 #include "CliDate.h"
-#include "CliInfo.h"
-#include "CliJobs.h"
 #include "CliLocate.h"
 #include "Common.h"
 #include "DateFunc.h"
 #include "ULog.h"
+#ifdef TESSALY_CLI_MEDIA
+#include "CliClip.h"
+#include "CliInfo.h"
+#include "CliJobs.h"
+#define TESSALY_MEDIA_COMMAND(run) run
+#else
+#define TESSALY_MEDIA_COMMAND(run) nullptr
+#endif
 
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,16 +38,20 @@ constexpr int ExitUsage = 2;
 struct TCliCommand {
     QStringView Name;
     QStringView Summary;
+    // Null: a media command, run by tessaly-media.
     int (*Run)(const QStringList &args, QTextStream &out, QTextStream &err);
 };
 
 constexpr TCliCommand Commands[] = {
     {u"date", u"convert a date between the Gregorian and the Solar Hijri calendar",
      RunDateCommand},
-    {u"info", u"show the media information of a file or stream URL", RunInfoCommand},
+    {u"info", u"show the media information of a file or stream URL",
+     TESSALY_MEDIA_COMMAND(RunInfoCommand)},
     {u"locate", u"find the archive chunk that covers a moment of a channel", RunLocateCommand},
-    {u"clip", u"export a time range of a channel's archive to a file", RunClipCommand},
-    {u"jobs", u"run the job files of a jobs folder without a window", RunJobsCommand},
+    {u"clip", u"export a time range of a channel's archive to a file",
+     TESSALY_MEDIA_COMMAND(RunClipCommand)},
+    {u"jobs", u"run the job files of a jobs folder without a window",
+     TESSALY_MEDIA_COMMAND(RunJobsCommand)},
 };
 
 const TCliCommand *FindCommand(const QString &name)
@@ -63,10 +81,38 @@ void PrintUsage(QTextStream &stream)
               "               the log of 'tessaly jobs' and of the viewer, rotated at 1 MB\n";
 }
 
+#ifndef TESSALY_CLI_MEDIA
+bool IsMediaCommand(const char *name)
+{
+    const QString n = QString::fromLocal8Bit(name);
+    const TCliCommand *command = FindCommand(n);
+    return command && !command->Run;
+}
+
+// Replaces this process by tessaly-media beside the program, with the same arguments.
+// Returns only when that fails.
+int RunMediaTool(char *argv[])
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path = n > 0 ? std::string(self, size_t(n)) : std::string(argv[0]);
+    path = path.substr(0, path.rfind('/') + 1) + "tessaly-media";
+    execv(path.c_str(), argv);
+    std::fprintf(stderr, "tessaly: cannot run %s: %s\n", path.c_str(), std::strerror(errno));
+    return 1;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+#ifndef TESSALY_CLI_MEDIA
+    // Before anything else: the media tool starts as if it had been called.
+    if (argc >= 2 && (IsMediaCommand(argv[1])
+                      || (argc == 3 && std::strcmp(argv[1], "help") == 0 && IsMediaCommand(argv[2]))))
+        return RunMediaTool(argv);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"tessaly"_s);
     QCoreApplication::setApplicationVersion(GetFileVersion());

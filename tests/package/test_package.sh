@@ -28,6 +28,8 @@ grep -qx 'Exec=TessalyViewer' "$root/usr/share/applications/tessaly-viewer.deskt
 
 "$root/usr/bin/tessaly" --version | grep -qx "tessaly [0-9.]*" || fail "tessaly --version"
 [ "$("$root/usr/bin/tessaly" date --to-shamsi 2024-07-23)" = "1403/05/02" ] || fail "tessaly date"
+# The media commands run in the tool's second half, found beside the first.
+"$root/usr/bin/tessaly" info --help | grep -q "^Usage: tessaly info" || fail "tessaly info (tessaly-media)"
 "$root/usr/bin/TessalyViewer" --version | grep -qx "TessalyViewer [0-9.]*" || fail "TessalyViewer --version"
 # The man pages carry the programs' own help, the configuration order included.
 man -l "$root/usr/share/man/man1/tessaly.1.gz" 2>/dev/null | grep -q "jobs" || fail "man tessaly"
