@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+#include <array>
 #include <condition_variable>
 #include <cmath>
 #include <mpv/client.h>
@@ -135,7 +136,7 @@ protected:
             const bool newFrame = mpv_render_context_get_info(FContext, infoParams[0]) >= 0
                                   && (info.flags & MPV_RENDER_FRAME_INFO_PRESENT)
                                   && !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW);
-            QImage image(size, QImage::Format_RGB32);
+            QImage image = FreeImage(size);
             int sizeParam[2] = {size.width(), size.height()};
             size_t stride = static_cast<size_t>(image.bytesPerLine());
             char format[] = "bgr0";
@@ -148,6 +149,7 @@ protected:
             };
             if (mpv_render_context_render(FContext, params) < 0)
                 continue;
+            Keep(image);
             bool post = false;
             {
                 std::lock_guard lock(FMutex);
@@ -168,7 +170,34 @@ protected:
     }
 
 private:
+    // An image to render into: one of the last few no longer held by anyone (the panel
+    // and the player let go of a picture when the next one comes), or a new one. Saves
+    // allocating and faulting in a picture's memory for every frame.
+    // Taken out of the pool while rendered into, so that writing to it copies nothing;
+    // Keep() puts it back.
+    QImage FreeImage(const QSize &size)
+    {
+        for (QImage &image : FPool) {
+            if (image.size() == size && image.isDetached())
+                return std::exchange(image, QImage());
+        }
+        return QImage(size, QImage::Format_RGB32);
+    }
+    void Keep(const QImage &image)
+    {
+        for (QImage &slot : FPool) {
+            if (slot.isNull()) {
+                slot = image;
+                return;
+            }
+        }
+        FPool[FPoolNext] = image;
+        FPoolNext = (FPoolNext + 1) % FPool.size();
+    }
+
     mpv_render_context *FContext;
+    std::array<QImage, 4> FPool;
+    size_t FPoolNext = 0;
     std::function<void()> FFrameDone;
     std::mutex FMutex;
     std::condition_variable FWake;
@@ -209,6 +238,13 @@ TMpvPlayer::TMpvPlayer(const TOptions &options, QObject *parent)
     // address before the engine itself reports 404 or a refused connection.
     opt("load-scripts", u"no"_s);
     opt("ytdl", u"no"_s);
+    // Nothing here uses the engine's own scripts (each starts a script interpreter at
+    // start-up), its configuration files, or a look for side files beside the source.
+    opt("config", u"no"_s);
+    opt("load-stats-overlay", u"no"_s);
+    opt("load-osd-console", u"no"_s);
+    opt("load-auto-profiles", u"no"_s);
+    opt("autoload-files", u"no"_s);
     // TESSALY_MPV_LOG=<mpv msg-level> prints the engine's messages on standard error.
     const QString log = qEnvironmentVariable("TESSALY_MPV_LOG");
     opt("terminal", log.isEmpty() ? u"no"_s : u"yes"_s);
@@ -437,6 +473,7 @@ QImage TMpvPlayer::CurrentFrame() const { return FFrame; }
 
 void TMpvPlayer::SetTargetSize(const QSize &size)
 {
+    qCDebug(lcPlayer) << "render size" << size.width() << size.height();
     if (FRenderThread)
         FRenderThread->SetSize(size);
 }

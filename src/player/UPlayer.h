@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+// The players' video filter: yadif on interlaced pictures only. Progressive pictures pass
+// untouched and without the deinterlacer's one-picture delay before the first is shown.
+inline const QString kDeinterlaceFilter = QStringLiteral("yadif=deint=interlaced");
+
 enum class TPlayState { Stop, Play, Pause, End };
 
 struct TStreamInfo {

@@ -56,7 +56,7 @@ TPlayerSession::TPlayerSession(std::unique_ptr<TPlayer> player, TArchiveLocator 
         if (!FSignalLost)
             emit levels(left, right);
     });
-    FPlayer->SetVideoFilter(u"yadif"_s);
+    FPlayer->SetVideoFilter(kDeinterlaceFilter);
 
     FClock->setObjectName(u"Timer3"_s);
     FClock->setInterval(kClockMs);
