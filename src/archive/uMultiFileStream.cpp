@@ -11,7 +11,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::unique_ptr<QFile> OpenChunk(const QString &fileName)
+int TrackBarValue(qint64 bytes)
+{
+    return int(std::min<qint64>(bytes / TMultiFileStream::TrackBarUnit, INT_MAX));
+}
+
+} // namespace
+
+std::unique_ptr<QFile> TMultiFileStream::OpenChunk(const QString &fileName)
 {
     auto file = std::make_unique<QFile>(fileName);
     // Unbuffered: the recorder may still be writing, and every size and read must see the
@@ -21,13 +28,6 @@ std::unique_ptr<QFile> OpenChunk(const QString &fileName)
             fileName, fileName.isEmpty() ? u"No file name"_s : file->errorString()));
     return file;
 }
-
-int TrackBarValue(qint64 bytes)
-{
-    return int(std::min<qint64>(bytes / TMultiFileStream::TrackBarUnit, INT_MAX));
-}
-
-} // namespace
 
 TMultiFileStream::TMultiFileStream(const QString &fileNames,
                                    std::function<void(int maximum, int tick)> onTrackBar)
@@ -88,7 +88,11 @@ qint64 TMultiFileStream::SizeLocked() const
 
 void TMultiFileStream::AddFile(const QString &fileName)
 {
-    std::unique_ptr<QFile> file = OpenChunk(fileName);
+    AddOpenedFile(OpenChunk(fileName));
+}
+
+void TMultiFileStream::AddOpenedFile(std::unique_ptr<QFile> file)
+{
     int maximum = 0;
     int tick = 0;
     {

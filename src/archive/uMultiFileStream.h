@@ -40,6 +40,11 @@ public:
     TMultiFileStream &operator=(const TMultiFileStream &) = delete;
 
     void AddFile(const QString &fileName);
+    // Appends a chunk opened beforehand (OpenChunk), so that the reading thread need not
+    // open it itself.
+    void AddOpenedFile(std::unique_ptr<QFile> file);
+    // Opens a chunk as the stream reads it; EFileError when it cannot.
+    static std::unique_ptr<QFile> OpenChunk(const QString &fileName);
     // Bytes read; fewer than count only at the end of the last chunk, 0 there.
     qint64 Read(char *buffer, qint64 count);
     // origin 0: from the beginning, 1: from the current position, 2: from the end.

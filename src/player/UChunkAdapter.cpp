@@ -5,11 +5,113 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <condition_variable>
+#include <thread>
+
 namespace {
 constexpr int kPollMs = 40;
+// How often the folder is listed again while the recorder has not started the next chunk.
+constexpr auto kRetry = std::chrono::milliseconds(250);
 } // namespace
 
-TChunkAdapter::TChunkAdapter() = default;
+// Finds and opens the chunk after the stream's last one on a thread of its own: the
+// demuxer's thread must not list a folder or open a file while playback waits for it.
+// It starts looking once the reader is in the last chunk, so the next one is ready (open)
+// when the reader reaches the end.
+class TNextChunkFinder {
+public:
+    ~TNextChunkFinder()
+    {
+        {
+            std::lock_guard lock(FMutex);
+            FQuit = true;
+        }
+        FWake.notify_all();
+        if (FThread.joinable())
+            FThread.join();
+    }
+    // Look for the chunk after last (again and again until it exists or another is asked).
+    void Want(const QString &last)
+    {
+        {
+            std::lock_guard lock(FMutex);
+            if (FWanted == last)
+                return;
+            FWanted = last;
+            FDone.clear();
+            FFound.reset();
+            FFoundName.clear();
+            if (!FThread.joinable())
+                FThread = std::thread([this] { Run(); });
+        }
+        FWake.notify_all();
+    }
+    // The opened chunk after last, once found; null before.
+    std::unique_ptr<QFile> Take(const QString &last, QString &name)
+    {
+        std::lock_guard lock(FMutex);
+        if (FWanted != last || !FFound)
+            return {};
+        name = std::exchange(FFoundName, QString());
+        return std::move(FFound);
+    }
+    void Clear()
+    {
+        std::lock_guard lock(FMutex);
+        FWanted.clear();
+        FDone.clear();
+        FFound.reset();
+        FFoundName.clear();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(FMutex);
+        while (!FQuit) {
+            if (FWanted.isEmpty() || FWanted == FDone) {
+                FWake.wait(lock);
+                continue;
+            }
+            const QString last = FWanted;
+            lock.unlock();
+            const QString next = NextChunkFileName(last, true);
+            std::unique_ptr<QFile> file;
+            if (!next.isEmpty()) {
+                try {
+                    file = TMultiFileStream::OpenChunk(next);
+                } catch (const EFileError &) {
+                    // The recorder may not have made it readable yet: the next round.
+                }
+            }
+            lock.lock();
+            if (FWanted != last)
+                continue;
+            if (file) {
+                FFound = std::move(file);
+                FFoundName = next;
+                FDone = last;
+                continue;
+            }
+            FWake.wait_for(lock, kRetry, [&] { return FQuit || FWanted != last; });
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    QString FWanted;
+    QString FDone; // the last chunk whose successor was found
+    std::unique_ptr<QFile> FFound;
+    QString FFoundName;
+    bool FQuit = false;
+    std::thread FThread;
+};
+
+TChunkAdapter::TChunkAdapter()
+    : FFinder(std::make_unique<TNextChunkFinder>())
+{
+}
+
 TChunkAdapter::~TChunkAdapter() = default;
 
 void TChunkAdapter::SetSource(const QString &fileNames)
@@ -70,6 +172,7 @@ bool TChunkAdapter::MAAOpen(const QString &uri)
         FStream = fs;
     }
     MAAFindNextFile = true;
+    FFinder->Clear();
     FCancel = false;
     FWake = false;
     FSequential = 0;
@@ -80,21 +183,25 @@ bool TChunkAdapter::FollowRun(const std::shared_ptr<TMultiFileStream> &fs)
 {
     if (fs->Position() < fs->Size() || Loading || !MAAFindNextFile)
         return false;
-    const QString next = NextChunkFileName(fs->LastFileName(), true);
-    if (next.isEmpty())
-        return false; // a later read tries again
-    Loading = true;
-    bool appended = false;
-    try {
-        fs->AddFile(next);
-        appended = true;
-    } catch (const std::exception &) {
-        // The recorder may not have created it readable yet; try again on a later read.
+    const QString last = fs->LastFileName();
+    QString next;
+    std::unique_ptr<QFile> file = FFinder->Take(last, next);
+    if (!file) {
+        FFinder->Want(last); // a later read tries again
+        return false;
     }
+    Loading = true;
+    fs->AddOpenedFile(std::move(file));
     Loading = false;
-    if (appended && OnChunkAppended)
+    if (OnChunkAppended)
         OnChunkAppended(next);
-    return appended;
+    return true;
+}
+
+void TChunkAdapter::LookAhead(const std::shared_ptr<TMultiFileStream> &fs)
+{
+    if (MAAFindNextFile && fs->Idx() == fs->Count() - 1)
+        FFinder->Want(fs->LastFileName());
 }
 
 qint64 TChunkAdapter::MAARead(char *buffer, qint64 count)
@@ -122,6 +229,8 @@ qint64 TChunkAdapter::MAARead(char *buffer, qint64 count)
         FSequential += n;
         if (fs->Position() >= fs->Size())
             FollowRun(fs);
+        else
+            LookAhead(fs);
     }
     return n;
 }
@@ -144,6 +253,7 @@ qint64 TChunkAdapter::MAASize()
 
 void TChunkAdapter::MAAClose()
 {
+    FFinder->Clear();
     std::lock_guard lock(FMutex);
     FStream.reset();
 }

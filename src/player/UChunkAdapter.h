@@ -10,6 +10,7 @@
 #include <mutex>
 
 class TMultiFileStream;
+class TNextChunkFinder;
 
 class TChunkAdapter : public TMemoryAdapter {
 public:
@@ -53,7 +54,11 @@ public:
 private:
     std::shared_ptr<TMultiFileStream> Stream() const;
     bool FollowRun(const std::shared_ptr<TMultiFileStream> &fs);
+    // Has the chunk after the last one looked for while the reader is in the last one.
+    void LookAhead(const std::shared_ptr<TMultiFileStream> &fs);
 
+    // Looks up and opens the next chunk away from the reading thread.
+    std::unique_ptr<TNextChunkFinder> FFinder;
     mutable std::mutex FMutex;
     std::shared_ptr<TMultiFileStream> FStream;
     QString FSource;
