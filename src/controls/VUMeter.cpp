@@ -138,6 +138,10 @@ void TVUMeter::TimerTick()
     // and the bar is meant to sink a step on every tick once the audio has stopped.
     if (FNowMs() - FLastUpdateTime > 1000)
         FPosition = qMax(0, FPosition - 1);
+    if (FPosition == FTickPosition && OldMaxValue == FTickMax)
+        return;
+    FTickPosition = FPosition;
+    FTickMax = OldMaxValue;
     Repaint();
 }
 

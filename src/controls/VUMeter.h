@@ -90,6 +90,9 @@ private:
     int FBreakPos = 14;
     int FDBFS = 48;
     int OldMaxValue = 0;
+    // What the last tick drew: a tick that changes neither draws nothing.
+    int FTickPosition = -1;
+    int FTickMax = -1;
     int FFaleCount = 0;
     int R2 = 0;
     int FBarCount = 0;

@@ -1,5 +1,6 @@
 #include "UVideoPanel.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -12,9 +13,15 @@ TVideoPanel::TVideoPanel(QWidget *parent)
 
 void TVideoPanel::SetFrame(const QImage &frame)
 {
-    FFrame = frame;
+    // A new picture repaints only what it covers; a text or an older picture of another
+    // size leaves more to paint over.
+    const bool whole = !FText.isEmpty() || FFrame.size() != frame.size() || frame.size() != size();
+    FFrame = frame; // shared, not copied: the engine renders the next picture into another
     FText.clear();
-    update();
+    if (whole)
+        update();
+    else
+        update(QRect(QPoint(0, 0), FFrame.size()));
 }
 
 void TVideoPanel::SetText(const QString &text)
@@ -30,15 +37,16 @@ void TVideoPanel::Clear()
     update();
 }
 
-void TVideoPanel::paintEvent(QPaintEvent *)
+void TVideoPanel::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    if (!FFrame.isNull()) {
-        // The engine renders at the panel's size; a frame of an older size is scaled.
-        if (FFrame.size() == size())
-            p.drawImage(0, 0, FFrame);
-        else
+    if (!FFrame.isNull() && FFrame.size() == size()) {
+        // The engine renders at the panel's size: the picture covers the panel.
+        p.drawImage(event->rect(), FFrame, event->rect());
+    } else {
+        p.fillRect(rect(), Qt::black);
+        // A frame of an older size is scaled until the next one comes.
+        if (!FFrame.isNull())
             p.drawImage(rect(), FFrame);
     }
     if (!FText.isEmpty()) {
