@@ -224,6 +224,10 @@ int TConverterThread::Execute()
             const qint64 length = FirstVideoSeconds(probe.Facts());
             format = ApplyTotalDuration(format, length);
             video = HasVideo(probe.Facts());
+        } else if (FParams.SelDur != -1 && !FormatCanPreview(format)) {
+            // A set length and no preview: nothing below needs the input's facts, and
+            // probing a long chunk list opens every chunk once more before ffmpeg does.
+            format = ApplyTotalDuration(format, 0);
         } else {
             // The probe makes a local name a "file:" URL itself; a chunk list is "concat:".
             const QString &input = FParams.InputFileName;
