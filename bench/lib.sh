@@ -7,7 +7,8 @@ ROOT=$(cd "$BENCH_DIR/.." && pwd)
 BUILD=${BUILD:-$ROOT/build}
 BENCH_PLAYER=$BUILD/bin/tessaly_bench_player
 # shellcheck disable=SC2034 # for the scripts that source this file
-BENCH_DATA=$BUILD/bench-data
+# BENCH_DATA: where the test media are made and kept (another build's can be shared).
+BENCH_DATA=${BENCH_DATA:-$BUILD/bench-data}
 
 need() {
     local tool
@@ -62,17 +63,26 @@ outliers_note() {
 # significant bit first) that tessaly_bench_player reads back from the rendered picture.
 # 720x576, 25 fps, MPEG-2 + MP2 in MPEG-TS: make_recording FILE SECONDS [interlaced].
 # "interlaced" codes the pictures as top-field-first interlaced frames, as broadcast SD is.
+# BENCH_MEDIA=light makes a flat grey picture instead of the moving one (with the same
+# frame-number blocks, sizes and coding): about a tenth of the encoding work, for a machine
+# too busy to make the 15-minute chunks; decoding it is cheaper for every side alike.
 make_recording() {
-    local font
+    local font picture
     local -a scan=()
     if [ "${3:-}" = interlaced ]; then
         scan=(-flags +ilme+ildct -top 1 -alternate_scan 1)
     fi
     font=$(fc-match -f '%{file}' monospace 2>/dev/null || true)
-    ffmpeg -v error -y -f lavfi -i "testsrc2=size=720x576:rate=25" \
+    picture="[0:v]drawtext=fontfile=$font:fontsize=48:fontcolor=white:box=1:boxcolor=black:x=40:y=40:text='%{pts\:hms}'[t]"
+    local source=testsrc2=size=720x576:rate=25
+    if [ "${BENCH_MEDIA:-}" = light ]; then
+        source=color=gray:size=720x576:rate=25
+        picture="[0:v]null[t]"
+    fi
+    ffmpeg -v error -y -f lavfi -i "$source" \
         -f lavfi -i "color=black:size=512x32:rate=25,format=gray,geq=lum='255*mod(floor(N/pow(2\,floor(X/32)))\,2)'" \
         -f lavfi -i "sine=frequency=1000:sample_rate=48000" -t "$2" \
-        -filter_complex "[0:v]drawtext=fontfile=$font:fontsize=48:fontcolor=white:box=1:boxcolor=black:x=40:y=40:text='%{pts\:hms}'[t];[t][1:v]overlay=x=0:y=544:shortest=1,format=yuv420p[v]" \
+        -filter_complex "$picture;[t][1:v]overlay=x=0:y=544:shortest=1,format=yuv420p[v]" \
         -map "[v]" -map 2:a -c:v mpeg2video "${scan[@]}" -b:v 2500k -maxrate 2500k -bufsize 1835k -g 12 \
         -c:a mp2 -b:a 192k -f mpegts "$1"
 }

@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString Usage = uR"(Usage:
-  tessaly_bench_player first-frame --to-end SECONDS --frame N [--save IMAGE] CHUNK
+  tessaly_bench_player first-frame --to-end SECONDS --frame N [--save IMAGE] [--vf FILTER|none] CHUNK
       Opens CHUNK as the archive session does, in one step at SECONDS before its end, and
       prints the milliseconds until the first rendered picture of that moment: the one
       that carries frame number N, or a neighbour (saved as IMAGE).
@@ -101,7 +101,8 @@ int FrameNumber(const QImage &image)
 }
 
 // Pictures are rendered at the recordings' own size, so the frame number reads back.
-std::unique_ptr<TMpvPlayer> NewPlayer(TChunkAdapter &adapter)
+// vf: the video filter, the session's by default ("none": none, to compare).
+std::unique_ptr<TMpvPlayer> NewPlayer(TChunkAdapter &adapter, const QString &vf = kDeinterlaceFilter)
 {
     // No audio device on a bench machine; the null output keeps mpv's clock as a device would.
     TMpvPlayer::TOptions options;
@@ -109,7 +110,8 @@ std::unique_ptr<TMpvPlayer> NewPlayer(TChunkAdapter &adapter)
     auto player = std::make_unique<TMpvPlayer>(options);
     player->SetMemoryAdapter(&adapter);
     player->SetTargetSize(QSize(720, 576));
-    player->SetVideoFilter(u"yadif"_s); // as the session sets it
+    if (vf != u"none"_s)
+        player->SetVideoFilter(vf);
     return player;
 }
 
@@ -122,7 +124,7 @@ int FirstFrame(const TArgs &args, const QElapsedTimer &sinceStart)
 
     const qint64 tCreate = sinceStart.nsecsElapsed();
     TChunkAdapter adapter;
-    auto player = NewPlayer(adapter);
+    auto player = NewPlayer(adapter, args.Value(u"vf"_s, kDeinterlaceFilter));
     if (!player->ok())
         return Fail(player->errorText());
     const qint64 tOpen = sinceStart.nsecsElapsed();
