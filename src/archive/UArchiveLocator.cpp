@@ -2,6 +2,7 @@
 #include "DateFunc.h"
 #include "UChannelDirectory.h"
 #include "ULog.h"
+#include "UPathMap.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,7 +24,8 @@ TLocation TArchiveLocator::Locate(const QString &channel, const QDateTime &momen
         location.Message = u"Please select a channel"_s;
         return location;
     }
-    const TFindResult found = FindFileInTime(FList, row->Record, DateTimeToDisplayStr(moment), row->ID,
+    // A template written as a network path opens through the share's local folder.
+    const TFindResult found = FindFileInTime(FList, MapPath(row->Record), DateTimeToDisplayStr(moment), row->ID,
                                              row->Name, showMessages);
     location.Message = found.Message;
     if (!found.Found) {
@@ -76,6 +78,6 @@ bool TArchiveLocator::LoadDay(const QString &channel, const QDateTime &day, bool
         return false;
     }
     bool exists = false;
-    return FList.LoadDayFileList(row->Record, DateTimeToDisplayStr(day), force, row->ID, row->Name, exists,
+    return FList.LoadDayFileList(MapPath(row->Record), DateTimeToDisplayStr(day), force, row->ID, row->Name, exists,
                                  message);
 }

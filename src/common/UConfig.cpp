@@ -69,6 +69,12 @@ bool TConfigFile::SectionExists(const QString &section) const
     return FSections.contains(section.toLower());
 }
 
+QStringList TConfigFile::Keys(const QString &section) const
+{
+    const auto s = FSections.constFind(section.toLower());
+    return s == FSections.cend() ? QStringList() : QStringList(s->keyBegin(), s->keyEnd());
+}
+
 QStringList TConfigFile::SearchFolders()
 {
     // Beside the program first, so that existing sites keep their file where it is.

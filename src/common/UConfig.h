@@ -16,6 +16,8 @@ public:
     // Decimal text; anything that is not an integer gives the default.
     int ReadInteger(const QString &section, const QString &key, int def) const;
     bool SectionExists(const QString &section) const;
+    // The key names of a section, lower-cased, in no particular order.
+    QStringList Keys(const QString &section) const;
     QString fileName() const { return FFileName; }
 
     // The configuration file of this program: the first TConfig.ini of SearchFolders()

@@ -6,6 +6,7 @@
 #include "UConverterThread.h"
 #include "UJobFileLock.h"
 #include "UMediaInfo.h"
+#include "UPathMap.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -264,11 +265,12 @@ bool ReadJobFile(const QString &fileName, TConverterParams &params)
         return ok ? v : -1;
     };
     params = {};
-    params.InputFileName = input;
+    // Paths written for the Windows machines open through the path map; URLs stay.
+    params.InputFileName = MapPathList(input);
     params.SelStart = integerOr(start);
     params.SelDur = integerOr(duration);
     params.Format = format;
-    params.OutPutFileName = output;
+    params.OutPutFileName = MapPath(output);
     params.JobFileName = QFileInfo(fileName).absoluteFilePath();
     params.DeleteJobFile = true;
     return true;
@@ -282,7 +284,7 @@ QList<int> MatchWatchDefinitions(const QString &file, const TConfigFile &config)
     const QString lowerFile = file.toLower();
     const int count = config.ReadInteger(u"Jobs"_s, u"Count"_s, 0);
     for (int i = 1; i <= count; ++i) {
-        const QString jobPath = config.ReadString(u"Job%1"_s.arg(i), u"JobPath"_s, QString());
+        const QString jobPath = MapPath(config.ReadString(u"Job%1"_s.arg(i), u"JobPath"_s, QString()));
         // "*.*" gives ".*", compared literally, so such a definition never matches.
         const QString ext = ExtensionOf(jobPath).toLower();
         const QString folder = FolderOf(jobPath).toLower();
@@ -298,13 +300,14 @@ QList<TWatchJob> WatchJobs(int definition, const QString &dropped, const TConfig
 {
     QList<TWatchJob> jobs;
     const QString section = u"Job%1"_s.arg(definition);
-    const QString jobPath = config.ReadString(section, u"JobPath"_s, QString());
-    const QString related = config.ReadString(section, u"RelatedServerPath"_s, QString());
+    // Folders on the servers' shares are opened through the path map.
+    const QString jobPath = MapPath(config.ReadString(section, u"JobPath"_s, QString()));
+    const QString related = MapPath(config.ReadString(section, u"RelatedServerPath"_s, QString()));
     QString file = dropped;
     if (!related.isEmpty())
         file = ReplaceFirst(file, WithDelimiter(FolderOf(jobPath)), WithDelimiter(related));
     for (int n = 1; n <= 10; ++n) {
-        const QString targetPath = config.ReadString(section, u"TargetPath%1"_s.arg(n), QString());
+        const QString targetPath = MapPath(config.ReadString(section, u"TargetPath%1"_s.arg(n), QString()));
         if (targetPath.isEmpty())
             continue;
         const QString target = WithDelimiter(targetPath);

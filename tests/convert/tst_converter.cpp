@@ -3,11 +3,13 @@
 #include "TestMedia.h"
 #include "UConfig.h"
 #include "UConverterQueue.h"
+#include "UPathMap.h"
 #include "UConverterThread.h"
 #include "UFormatOptions.h"
 #include "UJobFileLock.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -785,6 +787,9 @@ void TestConverter::watchDefinitions_data()
     QTest::newRow("other folder") << root + u"/Else/d.ts"_s << QStringList();
     QTest::newRow("related server path")
         << root + u"/Mirror/e.mpg"_s << QStringList{root + u"/Srv/Out3/e.mpg"_s};
+    // Folders written as a server's share reach it through the path map.
+    QTest::newRow("watched share")
+        << root + u"/Share/In/Sub/f.avi"_s << QStringList{root + u"/Share/Out4/Sub/f.avi"_s};
 }
 
 void TestConverter::watchDefinitions()
@@ -799,13 +804,18 @@ void TestConverter::watchDefinitions()
         QFile f(ini);
         QVERIFY(f.open(QIODevice::WriteOnly));
         const QByteArray b = base.toUtf8();
-        f.write("[Jobs]\nCount=3\n"
+        f.write("[Jobs]\nCount=4\n"
                 "[Job1]\nJobPath=" + b + "/Watch/*.ts\nTargetPath1=" + b + "/Out\nTargetFileType1=.mp4\n"
                 "Format1=-c copy\nTargetPath3=" + b + "/Out2\nFormat3=-f mpegts\n"
                 "[Job2]\nJobPath=" + b + "/Watch/*.*\nTargetPath1=" + b + "/Never\n"
                 "[Job3]\nJobPath=" + b + "/Mirror/*.mpg\nRelatedServerPath=" + b + "/Srv\n"
-                "TargetPath1=" + b + "/Srv/Out3\n");
+                "TargetPath1=" + b + "/Srv/Out3\n"
+                "[Job4]\nJobPath=\\\\wsrv\\watch\\In\\*.avi\nTargetPath1=//WSRV/Watch/Out4\n");
     }
+    TPathMap map;
+    map.Add(u"\\\\wsrv\\watch"_s, base + u"/Share"_s);
+    SetPathMap(map);
+    const auto unmap = qScopeGuard([] { SetPathMap(TPathMap()); });
     Q_UNUSED(root)
     TConfigFile config;
     QVERIFY(config.Open(ini));
