@@ -16,6 +16,9 @@ echo "Configuration: build/bin/TConfig.ini"
 python3 demo/tools/make_archive.py --db "$DB" --config build/bin/TConfig.ini \
   --tessaly build/bin/tessaly
 echo "Archive: $DEMO/archive"
+# Face hits on the demo's moments, with pictures the recogniser "wrote" under D:\FaceRec,
+# which [SnapShots] maps to $DEMO/faces.
+python3 demo/tools/make_faces.py --db "$DB" --pictures "$DEMO/faces" --local 'D:\FaceRec'
 # Channel logos beside the program: Images/<channel name>.png.
 mkdir -p build/bin/Images
 i=0

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The demo media tools: the archive generator and the recorder simulator.
+"""The demo media tools: the archive generator, the recorder simulator and the face hits.
 
 Run by CTest: test_demo_media.py --tessaly PATH (the tessaly tool, for Solar Hijri day
 folders). Works in $TESSALY_TEST_TMP (or a temporary folder). Local time is Tehran's so
@@ -350,6 +350,54 @@ class SimulatorTest(unittest.TestCase):
         since_midnight = (end - end.replace(hour=0, minute=0, second=0, microsecond=0))
         self.assertEqual(since_midnight.total_seconds() % CHUNK, 0)
         self.assertLess(abs((datetime.now() - end).total_seconds()), CHUNK + 2)
+
+
+class FacesTest(unittest.TestCase):
+    """Face hits land on moments the default demo archive covers, with their pictures
+    where [SnapShots] sends the recogniser's paths."""
+
+    def test_hits_fall_on_archive_moments_with_pictures(self) -> None:
+        import make_archive  # noqa: E402
+        work = Work.root / "faces"
+        work.mkdir()
+        db = work / "demo.db"
+        repo = TOOLS.parents[1]
+        con = sqlite3.connect(db)
+        con.executescript((repo / "db/schema/sqlite.sql").read_text()
+                          + (repo / "db/demo/seed.sql").read_text())
+        seeded = con.execute("select max(ID) from FaceRecognitionHistory").fetchone()[0]
+        con.close()
+        # Just after midnight: today's window is short, nothing may fall before it.
+        for now in (datetime(2026, 12, 13, 17, 21, 40), datetime(2026, 12, 14, 0, 5, 0)):
+            with self.subTest(now=now):
+                pictures = work / f"pictures{now:%H%M}"
+                r = subprocess.run([sys.executable, str(TOOLS / "make_faces.py"), "--db", str(db),
+                                    "--pictures", str(pictures), "--local", "D:\\FaceRec",
+                                    "--now", f"{now:%Y-%m-%d %H:%M:%S}"],
+                                   capture_output=True, text=True, timeout=120)
+                self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                spans = make_archive.default_spans(now, "09:50-10:10", 10, 120)
+                con = sqlite3.connect(db)
+                hits = con.execute(
+                    "select EPGID, startDateTime, endDateTime, Datetime, ImgAddress,"
+                    " isRecordedTraffic from FaceRecognitionHistory where ID>? and ImgAddress"
+                    " like ?", (seeded, "D:%")).fetchall()
+                training = con.execute("select imgName from TrainingImages").fetchall()
+                con.execute("delete from FaceRecognitionHistory where ID>?", (seeded,))
+                con.commit()
+                con.close()
+                self.assertGreaterEqual(len(hits), 3 * 4)
+                self.assertNotIn("1-1-3", {h[0] for h in hits})  # the radio
+                for epg, start, end, when, address, recorded in hits:
+                    t = datetime.strptime(start, "%Y-%m-%d %H:%M:%S")
+                    self.assertTrue(any(a <= t < b for a, b in spans), f"{start} outside {spans}")
+                    self.assertEqual(when, start)
+                    self.assertGreater(datetime.strptime(end, "%Y-%m-%d %H:%M:%S"), t)
+                    self.assertEqual(recorded, 1)
+                for (address,) in [(h[4],) for h in hits] + training:
+                    self.assertTrue(address.lower().startswith("d:"), address)
+                    local = pictures / address[len("D:\\FaceRec") + 1:].replace("\\", "/")
+                    self.assertEqual(local.read_bytes()[:2], b"\xff\xd8", address)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,318 @@
+// The Persons Shot page and the person dialog over a real SQLite database made from the
+// schema and the demo seed: the grid's rows and texts, the search, the picture of the hit
+// where the selection stops, a double click, and labelling with the rows it writes.
+#include "DateFunc.h"
+#include "TestDb.h"
+#include "UDMCommon.h"
+#include "UMessages.h"
+#include "UPersonsShotPage.h"
+#include "uPersonDefine.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QDateTime kNow(QDate(2026, 12, 13), QTime(9, 30, 0));
+
+// The page as the main window holds it, over its own database file.
+struct TRig {
+    explicit TRig(const QString &dbFile, const QString &pictures)
+    {
+        QString error;
+        if (!TestDb::CreateSqliteDatabase(dbFile, true, &error))
+            qFatal("%s", qPrintable(error));
+        DM.Init(TestDb::SqliteSettings(dbFile));
+        Page = new TPersonsShotPage(
+            TPersonsShotContext{DM, [this] { return Channel; },
+                                [this](const QString &channel, const QString &field) {
+                                    return field == u"EPGID"_s ? Guides.value(channel) : QString();
+                                },
+                                [this] { return DateText; }, [] { return kNow; }},
+            &Window);
+        Page->Init(u"D:\\FaceRec"_s, pictures);
+        Page->BindActions(&New, &Assign, &Menu);
+        Window.resize(360, 500);
+        Page->resize(360, 500);
+    }
+    ~TRig() { delete Page; }
+
+    QList<int> Ids() const
+    {
+        QList<int> ids;
+        for (int r = 0; r < Page->uniqPersonsShot()->rowCount(); ++r)
+            ids << Page->uniqPersonsShot()->record(r).value(0).toInt();
+        return ids;
+    }
+    int RowOf(int id) const { return Ids().indexOf(id); }
+    QString Text(int id, int column) const
+    {
+        return Page->uniqPersonsShot()->index(RowOf(id), column).data().toString();
+    }
+    QVariantList Row(const QString &sql)
+    {
+        QSqlQuery q = DM.Query({sql, {}});
+        QVariantList values;
+        if (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                values << (q.isNull(i) ? QVariant() : q.value(i));
+        return values;
+    }
+
+    TDMCommon DM;
+    QString Channel = u"News 24"_s;
+    QHash<QString, QString> Guides{{u"News 24"_s, u"1-1-2"_s}, {u"No Guide"_s, QString()}};
+    QString DateText = u"2026/12/13 10:00:00"_s;
+    QWidget Window;
+    QAction New{u"New"_s};
+    QAction Assign{u"Assigne Person"_s};
+    QMenu Menu;
+    TPersonsShotPage *Page = nullptr;
+};
+
+// Runs what the person dialog's operator does each time it is shown.
+void AnswerDialog(TfPersonDefine *dialog, std::function<void(TfPersonDefine *)> answer)
+{
+    auto *poll = new QTimer(dialog);
+    QObject::connect(poll, &QTimer::timeout, dialog, [dialog, poll, answer] {
+        if (!dialog->isVisible())
+            return;
+        poll->deleteLater();
+        answer(dialog);
+    });
+    poll->start(20);
+}
+} // namespace
+
+class TestPersonsShotPage : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir FDir;
+    QStringList FMessages;
+    int FRig = 0;
+    QString NextDb() { return FDir.filePath(u"faces%1.db"_s.arg(++FRig)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        QDir(FDir.path()).mkpath(u"shots"_s);
+        QDir(FDir.path()).mkpath(u"training"_s);
+        QImage face(40, 60, QImage::Format_RGB32);
+        face.fill(Qt::darkYellow);
+        QVERIFY(face.save(FDir.filePath(u"shots/news24-0001.jpg"_s)));
+        QVERIFY(face.save(FDir.filePath(u"training/anna-1.jpg"_s)));
+        TMessages::SetHandler([this](TMessages::TKind, const QString &text) { FMessages << text; });
+    }
+
+    void gridListsTheDayOrTheSearchNewestFirst()
+    {
+        TRig rig(NextDb(), FDir.path());
+        rig.Page->OpenPersonsShot();
+        QCOMPARE(rig.Ids(), (QList<int>{3, 2, 1})); // 5 is not recorded traffic, 4 is of the 12th
+        QHeaderView *header = rig.Page->dbgPersonsShots->horizontalHeader();
+        QStringList shown;
+        for (int v = 0; v < header->count(); ++v) {
+            const int logical = header->logicalIndex(v);
+            if (!header->isSectionHidden(logical))
+                shown << rig.Page->uniqPersonsShot()->headerData(logical, Qt::Horizontal).toString();
+        }
+        QCOMPARE(shown, (QStringList{u"ID"_s, u"PersonName"_s, u"Start"_s, u"Len"_s}));
+        QCOMPARE(rig.Page->dbgPersonsShots->columnWidth(TPersonsShotModel::colPersonName), 100);
+        QCOMPARE(rig.Page->dbgPersonsShots->columnWidth(TPersonsShotModel::colEnd), 30);
+        QCOMPARE(rig.Text(1, TPersonsShotModel::colPersonName), u"Anna Berg"_s);
+        QCOMPARE(rig.Text(1, TPersonsShotModel::colStart), u"2026/12/13 12:01:10"_s);
+        QCOMPARE(rig.Text(1, TPersonsShotModel::colEnd), u"7"_s);
+        QCOMPARE(rig.Text(2, TPersonsShotModel::colEnd), u"42"_s);
+
+        // A search finds names on every day; a quote is part of the name.
+        rig.Page->ePersonshotSearch->setText(u"O'Neil"_s);
+        QCOMPARE(rig.Ids(), QList<int>{2});
+        rig.Page->ePersonshotSearch->setText(u"anna"_s);
+        QCOMPARE(rig.Ids(), (QList<int>{3, 1}));
+        rig.Page->sbCearPersonShotFilter->click();
+        QCOMPARE(rig.Page->ePersonshotSearch->text(), QString());
+        QCOMPARE(rig.Ids(), (QList<int>{3, 2, 1}));
+        rig.DateText = u"2026/12/12 23:59:59"_s;
+        rig.Page->OpenPersonsShot();
+        QCOMPARE(rig.Ids(), QList<int>{4});
+
+        // The display calendar.
+        SetShamsiMode(true);
+        rig.DateText = u"1405/09/22 10:00:00"_s;
+        rig.Page->OpenPersonsShot();
+        const QString start = rig.Text(1, TPersonsShotModel::colStart);
+        SetShamsiMode(false);
+        QCOMPARE(rig.Ids(), (QList<int>{3, 2, 1}));
+        QCOMPARE(start, u"1405/09/22 12:01:10"_s);
+    }
+
+    void channelWithoutGuideClosesTheGrid()
+    {
+        TRig rig(NextDb(), FDir.path());
+        rig.Page->OpenPersonsShot();
+        QCOMPARE(rig.Ids().size(), 3);
+        FMessages.clear();
+        rig.Channel = u"No Guide"_s;
+        rig.Page->OpenPersonsShot();
+        QCOMPARE(FMessages, QStringList{u"PPGID is not valid!"_s});
+        QCOMPARE(rig.Ids(), QList<int>{});
+        QVERIFY(!rig.Page->CurrentHit());
+    }
+
+    void pictureOfTheRowWhereTheSelectionStops()
+    {
+        TRig rig(NextDb(), FDir.path());
+        rig.DM.ExecSql({u"update FaceRecognitionHistory set ImgAddress=? where ID=1"_s,
+                        {u"D:/FaceRec/shots/news24-0001.jpg"_s}});
+        rig.Page->show();
+        QSignalSpy shown(rig.Page, &TPersonsShotPage::pictureShown);
+        rig.Page->OpenPersonsShot();
+        QTRY_COMPARE(shown.count(), 1);
+        QCOMPARE(shown.takeFirst().at(0).toString(), QString()); // hit 3 has no picture file
+        QVERIFY(!rig.Page->imgPersonsShot->pixmap().isNull()); // "UnKnown.png"
+
+        // Through every row at once: one picture, of the row where the selection stopped.
+        for (int row : {1, 2, 1, 0, 1, 2})
+            rig.Page->dbgPersonsShots->setCurrentIndex(rig.Page->uniqPersonsShot()->index(row, 0));
+        QTRY_COMPARE(shown.count(), 1);
+        QCOMPARE(shown.takeFirst().at(0).toString(), FDir.filePath(u"shots/news24-0001.jpg"_s));
+        const QPixmap picture = rig.Page->imgPersonsShot->pixmap();
+        QVERIFY(!picture.isNull());
+        // Proportions kept (40 x 60), to the pixel.
+        QVERIFY2(qAbs(picture.width() * 60 - picture.height() * 40) <= 60,
+                 qPrintable(u"%1x%2"_s.arg(picture.width()).arg(picture.height())));
+    }
+
+    void doubleClickAsksToPlayTheHitsMoment()
+    {
+        TRig rig(NextDb(), FDir.path());
+        rig.Window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.Window));
+        rig.Page->OpenPersonsShot();
+        QSignalSpy play(rig.Page, &TPersonsShotPage::playRequested);
+        QTableView *grid = rig.Page->dbgPersonsShots;
+        const QRect cell = grid->visualRect(rig.Page->uniqPersonsShot()->index(rig.RowOf(2), 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(play.count(), 1);
+        QCOMPARE(play.at(0).at(0).toString(), u"News 24"_s);
+        QCOMPARE(play.at(0).at(1).toDateTime(), QDateTime(QDate(2026, 12, 13), QTime(12, 5, 0)));
+    }
+
+    void personDialogFiltersAddsAndShowsTraining()
+    {
+        TRig rig(NextDb(), FDir.path());
+        rig.DM.ExecSql({u"update TrainingImages set imgName=? where personId=1"_s,
+                        {u"d:\\facerec\\training\\anna-1.jpg"_s}});
+        TfPersonDefine *dialog = rig.Page->fPersonDefine();
+        dialog->Init(u"D:\\FaceRec"_s, FDir.path()); // the list is read again
+        struct TCase {
+            QString Name;
+            int Rows;
+            bool Add;
+        };
+        for (const TCase &c : {TCase{QString(), 4, false}, TCase{u"Ann"_s, 1, false},
+                               TCase{u"a_i"_s, 2, false}, TCase{u"Zed"_s, 0, true}}) {
+            dialog->eName->setText(c.Name);
+            QCOMPARE(dialog->DBGrid1->model()->rowCount(), c.Rows);
+            QCOMPARE(dialog->badd->isEnabled(), c.Add);
+        }
+        // Up and Down in the name box walk the list.
+        dialog->eName->setText(u"a"_s);
+        QCOMPARE(dialog->SelectedPersonName(), u"Anna Berg"_s);
+        QVERIFY(!dialog->Image1->pixmap().isNull()); // Anna's training picture
+        QTest::keyClick(dialog->eName, Qt::Key_Down);
+        QCOMPARE(dialog->SelectedPersonName(), u"Ali Rezaei"_s);
+        QVERIFY(dialog->Image1->pixmap().isNull()); // his picture is not there
+        QTest::keyClick(dialog->eName, Qt::Key_Up);
+        QTest::keyClick(dialog->eName, Qt::Key_Up);
+        QCOMPARE(dialog->SelectedPersonName(), u"Anna Berg"_s);
+
+        dialog->eName->setText(u"Zed Quill"_s);
+        dialog->badd->click();
+        QCOMPARE(dialog->SelectedPersonID(), 5);
+        QCOMPARE(dialog->SelectedPersonName(), u"Zed Quill"_s);
+        QVERIFY(!dialog->badd->isEnabled());
+
+        // The first person of an empty table is number 1.
+        rig.DM.ExecSql({u"delete from person"_s, {}});
+        dialog->eName->setText(u"First One"_s);
+        QVERIFY(dialog->badd->isEnabled());
+        dialog->badd->click();
+        QCOMPARE(dialog->SelectedPersonID(), 1);
+    }
+
+    void labellingWritesTheRowsOrNothing()
+    {
+        TRig rig(NextDb(), FDir.path());
+        rig.Page->show();
+        rig.Page->OpenPersonsShot();
+        rig.Page->dbgPersonsShots->setCurrentIndex(rig.Page->uniqPersonsShot()->index(rig.RowOf(2), 0));
+        TfPersonDefine *dialog = rig.Page->fPersonDefine();
+        const auto labels = [&] { return rig.Row(u"select count(*) from LabeledFaces"_s).value(0).toInt(); };
+
+        // Cancel changes nothing.
+        AnswerDialog(dialog, [](TfPersonDefine *d) {
+            d->eName->setText(u"Mina"_s);
+            d->Buttons->button(QDialogButtonBox::Cancel)->click();
+        });
+        rig.Assign.trigger();
+        QCOMPARE(labels(), 0);
+        QCOMPARE(rig.Row(u"select isLabeled, personName from FaceRecognitionHistory where ID=2"_s),
+                 (QVariantList{0, u"Kevin O'Neil"_s}));
+
+        // Assign: the pickers start at now; the label applies from the moment set there.
+        AnswerDialog(dialog, [](TfPersonDefine *d) {
+            QCOMPARE(d->dtpDate->date(), kNow.date());
+            QCOMPARE(d->dtpTime->time(), kNow.time());
+            d->eName->setText(u"Mina"_s);
+            d->dtpTime->setTime(QTime(0, 0));
+            d->Buttons->button(QDialogButtonBox::Ok)->click();
+        });
+        rig.Assign.trigger();
+        QCOMPARE(rig.Row(u"select imageID, personID, imagePath, condition from LabeledFaces"_s),
+                 (QVariantList{2, 4, QVariant(), u"dateTime>'2026/12/13'"_s}));
+        QCOMPARE(rig.Row(u"select isLabeled, personId, recognitionScore, PersonName from FaceRecognitionHistory where ID=2"_s),
+                 (QVariantList{1, 4, 1.0, u"Mina Karimi"_s}));
+        // Read again, on the same hit.
+        QCOMPARE(rig.Page->CurrentHit()->ID, 2);
+        QCOMPARE(rig.Text(2, TPersonsShotModel::colPersonName), u"Mina Karimi"_s);
+
+        // New: a person added in the dialog, learnt from the hit's picture.
+        AnswerDialog(dialog, [](TfPersonDefine *d) {
+            d->eName->setText(u"Sam O'Hara"_s);
+            d->badd->click();
+            d->dtpTime->setTime(QTime(8, 15, 30));
+            d->Buttons->button(QDialogButtonBox::Ok)->click();
+        });
+        rig.New.trigger();
+        QCOMPARE(rig.Row(u"select imageID, personID, imagePath, condition from LabeledFaces where ID=2"_s),
+                 (QVariantList{QVariant(), 5, u"faces/shots/news24-0002.jpg"_s,
+                               u"dateTime>'2026/12/13 08:15:30'"_s}));
+        QCOMPARE(rig.Row(u"select personName from person where personId=5"_s),
+                 QVariantList{u"Sam O'Hara"_s});
+        QCOMPARE(rig.Text(2, TPersonsShotModel::colPersonName), u"Sam O'Hara"_s);
+        QCOMPARE(labels(), 2);
+    }
+};
+
+QTEST_MAIN(TestPersonsShotPage)
+#include "tst_personsshotpage.moc"
