@@ -12,6 +12,7 @@
 #include "UDMCommon.h"
 #include "UDateEntry.h"
 #include "UDbChannelDirectory.h"
+#include "UEPGTools.h"
 #include "UFilesPage.h"
 #include "ULogin.h"
 #include "UMediaInfoWindow.h"
@@ -145,6 +146,16 @@ void Tfmain::CreateControls()
     FSVDRStatus = new TfmSVDRStatus(FConvertDialog);
     FSVDRStatus->setWindowFlag(Qt::Window);
     FConvertDialog->SetSvdrStatus(FSVDRStatus);
+    FEPGTools = new TEPGTools(FContext.DM, *FDirectory, *FLocator, this, [this] {
+        // The picture's moment; the typed one while nothing plays.
+        if (FSession && FSession->WallClock().isValid() && !FSession->CurrentFile().isEmpty())
+            return FSession->WallClock();
+        try {
+            return medate->Moment();
+        } catch (const EConvertError &) {
+            return FContext.DM.Now_();
+        }
+    });
     FIdleTimer = new QTimer(this);
     FIdleTimer->setInterval(100);
     connect(FIdleTimer, &QTimer::timeout, this, &Tfmain::ActionListUpdate);
@@ -258,6 +269,9 @@ void Tfmain::ConnectActions()
     }
     connect(action(u"acShowConverterForm"_s), &QAction::triggered, FConverter, &TFConverter::ShowWindow);
     connect(action(u"acShowServerTimerStatus"_s), &QAction::triggered, this, &Tfmain::acShowServerTimerStatusExecute);
+    connect(action(u"acExport2Excel"_s), &QAction::triggered, FEPGTools, &TEPGTools::acExport2ExcelExecute);
+    connect(action(u"acShowInTimeLine"_s), &QAction::triggered, FEPGTools, &TEPGTools::acShowInTimeLineExecute);
+    connect(FEPGTools, &TEPGTools::playedAt, medate, &TDateEntry::SetMoment);
     connect(action(u"acChangeSpeedUp"_s), &QAction::triggered, FBar, &TTransportBar::SpeedUp);
     connect(action(u"acChangeSpeeddown"_s), &QAction::triggered, FBar, &TTransportBar::SpeedDown);
     // Commands of parts still to come do not pretend to work.
@@ -293,6 +307,7 @@ bool Tfmain::CreateSession()
                                                 [this] { return FContext.DM.Now_(); }, *this);
     FBar->Bind(FSession.get());
     BindVideoPanel(*FSession, *PGM1);
+    FEPGTools->Bind(FSession.get(), tbPosition);
     ConnectSession();
     return true;
 }
@@ -433,7 +448,8 @@ void Tfmain::ActionListUpdate()
     enable(u"acPlayPIP"_s, FSession && FSession->Playing());
     enable(u"acStopPIP"_s, false);
     const bool epgPageShown = pc->isVisible() && pc->currentWidget() == tsEPG;
-    enable(u"acExport2Excel"_s, action(u"acNewEPG"_s)->isEnabled() && action(u"acEditEPG"_s)->isEnabled() && epgPageShown);
+    enable(u"acExport2Excel"_s, EPGAccessLevel == 2 && epgPageShown);
+    enable(u"acShowInTimeLine"_s, EPGAccessLevel > 0);
 }
 
 // Rows the database cannot take wait in order (on disk too) and are written when it

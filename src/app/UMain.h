@@ -44,6 +44,7 @@ class TFConverter;
 class TfConvertDialog;
 class TfmSVDRStatus;
 class TfmLogin;
+class TEPGTools;
 class TStyleManager;
 class TUserStore;
 
@@ -79,6 +80,9 @@ public:
     TFConverter *converter() const { return FConverter; }
     TfConvertDialog *convertDialog() const { return FConvertDialog; }
     TfmSVDRStatus *svdrStatus() const { return FSVDRStatus; }
+    // Guide export, timeline and the position bar's programmes; its SetSelection is
+    // where the EPG page hands over its current statement.
+    TEPGTools *epgTools() const { return FEPGTools; }
     void ConvertVideo(int CopyMode, const QString &CurrentTV, const QString &CurrentMedia,
                       const QDateTime &When, int SelStart, int SelDur);
     void acExtractVideoExecute(int tag);
@@ -181,6 +185,7 @@ private:
     TFConverter *FConverter = nullptr;
     TfConvertDialog *FConvertDialog = nullptr;
     TfmSVDRStatus *FSVDRStatus = nullptr;
+    TEPGTools *FEPGTools = nullptr;
     std::unique_ptr<TPlayerSession> FSession;
     QTimer *FIdleTimer = nullptr;
     int FPcWidth = 327;

@@ -87,6 +87,7 @@ void Tfmain::CreateMainMenu()
     media->addMenu(u"Subtitle"_s)->setObjectName(u"Subtitle1"_s);
     pmMainMenue->addAction(action(u"acTakeSnapshot"_s));
     pmMainMenue->addAction(action(u"acTakeSnapshotWithDefaultName"_s));
+    pmMainMenue->addAction(action(u"acShowInTimeLine"_s));
     pmMainMenue->addSeparator();
     pmMainMenue->addAction(action(u"acOpenFile"_s));
     pmMainMenue->addAction(action(u"acOpenURL"_s));
@@ -128,6 +129,7 @@ void Tfmain::CreateMenus()
     pmEPG->addAction(action(u"acRecordEPG"_s));
     pmEPG->addAction(action(u"acEditEPG"_s));
     pmEPG->addAction(action(u"acExport2Excel"_s));
+    pmEPG->addAction(action(u"acShowInTimeLine"_s));
     pmEPG->addSeparator();
     pmEPG->addAction(u"New EPG"_s)->setObjectName(u"miNewEPG"_s);
 

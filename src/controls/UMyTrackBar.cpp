@@ -1,6 +1,8 @@
 #include "UMyTrackBar.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QStyleOptionSlider>
 #include <QStylePainter>
 
@@ -52,6 +54,64 @@ void TMyTrackBar::SetShowSelRange(bool value)
         return;
     FShowSelRange = value;
     update();
+}
+
+void TMyTrackBar::SetBlocks(const QList<TBarBlock> &blocks)
+{
+    if (blocks == FBlocks)
+        return;
+    FBlocks = blocks;
+    update();
+}
+
+QRect TMyTrackBar::BlockRect(const TBarBlock &block, const QStyleOptionSlider &opt,
+                             int handleLength, int span, const QRect &grooveRect) const
+{
+    const int a = PixelOf(block.From, opt, handleLength, span);
+    const int b = PixelOf(block.To, opt, handleLength, span);
+    const int thickness = 3;
+    if (orientation() == Qt::Horizontal)
+        return QRect(qMin(a, b), grooveRect.bottom() + 2, qMax(1, qAbs(b - a)), thickness);
+    return QRect(grooveRect.right() + 2, qMin(a, b), thickness, qMax(1, qAbs(b - a)));
+}
+
+QString TMyTrackBar::BlockTextAt(const QPoint &pos) const
+{
+    if (FBlocks.isEmpty() || maximum() <= minimum())
+        return {};
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const bool horizontal = orientation() == Qt::Horizontal;
+    const int handleLength = style()->pixelMetric(QStyle::PM_SliderLength, &opt, this);
+    const int span = (horizontal ? width() : height()) - handleLength;
+    const QRect grooveRect =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+    // Hovering anywhere over the bar along a block shows it: the block itself is thin.
+    for (const TBarBlock &block : FBlocks) {
+        const QRect r = BlockRect(block, opt, handleLength, span, grooveRect);
+        if (horizontal ? (pos.x() >= r.left() && pos.x() <= r.right())
+                       : (pos.y() >= r.top() && pos.y() <= r.bottom()))
+            return block.Text;
+    }
+    return {};
+}
+
+bool TMyTrackBar::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && !FBlocks.isEmpty()) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = BlockTextAt(help->pos());
+        if (!text.isEmpty()) {
+            QToolTip::showText(help->globalPos(), text, this);
+            return true;
+        }
+        if (toolTip().isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+    }
+    return QSlider::event(event);
 }
 
 void TMyTrackBar::mousePressEvent(QMouseEvent *event)
@@ -141,6 +201,15 @@ void TMyTrackBar::paintEvent(QPaintEvent *)
                 if (after)
                     p.drawLine(grooveRect.right() + 2, at, grooveRect.right() + tickLength + 1, at);
             }
+        }
+    }
+
+    if (!FBlocks.isEmpty() && maximum() > minimum()) {
+        // Neighbouring programmes alternate in shade so that their borders show.
+        const QColor colour = palette().color(QPalette::Highlight);
+        for (qsizetype i = 0; i < FBlocks.size(); ++i) {
+            const QRect r = BlockRect(FBlocks.at(i), opt, handleLength, span, grooveRect);
+            p.fillRect(r, i % 2 ? colour.lighter(150) : colour.darker(120));
         }
     }
 

@@ -1,9 +1,20 @@
 #pragma once
 // TMyTrackBar: a slider that also reports mouse presses, moves (hover included),
 // releases, entering and leaving; with tick marks at any positions and a selection
-// range painted on the groove, as the position bar needs (a tick at every chunk start).
+// range painted on the groove, as the position bar needs (a tick at every chunk start);
+// and thin labelled blocks under the groove (the programmes of what plays), each
+// telling its text as a tool tip.
 #include <QList>
 #include <QSlider>
+#include <QString>
+
+// A span of the bar's values with its text.
+struct TBarBlock {
+    int From = 0;
+    int To = 0;
+    QString Text;
+    bool operator==(const TBarBlock &) const = default;
+};
 
 class QStyleOptionSlider;
 
@@ -31,6 +42,11 @@ public:
     bool ShowSelRange() const { return FShowSelRange; }
     void SetShowSelRange(bool value);
 
+    void SetBlocks(const QList<TBarBlock> &blocks);
+    const QList<TBarBlock> &Blocks() const { return FBlocks; }
+    // The text of the block under a point of the widget; empty when there is none.
+    QString BlockTextAt(const QPoint &pos) const;
+
 signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
     void mouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint pos);
@@ -45,13 +61,18 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     // Pixel of a value's centre along the groove.
     int PixelOf(int value, const QStyleOptionSlider &opt, int handleLength, int span) const;
+    // Where a block is drawn (in widget coordinates).
+    QRect BlockRect(const TBarBlock &block, const QStyleOptionSlider &opt, int handleLength,
+                    int span, const QRect &grooveRect) const;
 
     QList<int> FTicks;
     int FSelStart = 0;
     int FSelEnd = 0;
     bool FShowSelRange = true;
+    QList<TBarBlock> FBlocks;
 };

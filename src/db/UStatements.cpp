@@ -127,6 +127,14 @@ TSqlStatement TStatements::EditGuideRow(const QString &table, int id) const
     return Make(u"select * from "_s + name + u" where ID=? limit 1"_s, {id});
 }
 
+TSqlStatement TStatements::ChannelEPG(int bid, int tid, int cid, const QString &fromDate,
+                                      const QString &toDate) const
+{
+    return Make(
+        u"select CName,BID,TID,CID,EDate,ETime,EDuration,Title from T_EPG where BID=? and TID=? and CID=? and EDate>=? and EDate<=? order by EDate,ETime"_s,
+        {bid, tid, cid, fromDate, toDate});
+}
+
 TSqlStatement TStatements::InsertLog(int userId, const QString &computer, const QString &cname,
                                      const QString &action) const
 {

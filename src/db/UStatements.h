@@ -36,6 +36,10 @@ public:
     TSqlStatement InitialPPG() const;
     TSqlStatement BrowsePPG(const TSqlCondition &filter) const;
     TSqlStatement EditGuideRow(const QString &table, int id) const; // table: T_EPG or T_PPG
+    // The guide rows of one channel (its guide code) dated fromDate to toDate, Gregorian
+    // "yyyy/mm/dd", in time order.
+    TSqlStatement ChannelEPG(int bid, int tid, int cid, const QString &fromDate,
+                             const QString &toDate) const;
     // T_Log
     TSqlStatement InsertLog(int userId, const QString &computer, const QString &cname,
                             const QString &action) const;

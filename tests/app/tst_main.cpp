@@ -186,6 +186,16 @@ private slots:
         s.Main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&s.Main));
 
+        // "Export to Excel" only while the EPG page shows (EPG level 2 here); the timeline
+        // for any EPG level.
+        QTRY_VERIFY(s.Main.action(u"acShowInTimeLine"_s)->isEnabled());
+        QVERIFY(!s.Main.action(u"acExport2Excel"_s)->isEnabled());
+        s.Main.pc->setCurrentWidget(s.Main.tsEPG);
+        s.Main.pc->show();
+        QTRY_VERIFY(s.Main.action(u"acExport2Excel"_s)->isEnabled());
+        s.Main.pc->hide();
+        QTRY_VERIFY(!s.Main.action(u"acExport2Excel"_s)->isEnabled());
+
         // "Rec" without an archive says so and stays live.
         FMessages.clear();
         s.Main.action(u"acRecord"_s)->trigger();

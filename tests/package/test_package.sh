@@ -18,6 +18,7 @@ done
 root="$work/root"
 dpkg -x "$deb" "$root"
 for f in usr/bin/tessaly usr/bin/TessalyViewer usr/lib/tessaly-viewer/Styles/"Carbon Dark.qss" \
+         usr/lib/tessaly-viewer/ExportTemplate.xls \
          usr/share/tessaly-viewer/schema/mysql.sql usr/share/applications/tessaly-viewer.desktop \
          usr/share/icons/hicolor/scalable/apps/tessaly-viewer.svg usr/share/icons/hicolor/48x48/apps/tessaly-viewer.png \
          usr/share/man/man1/tessaly.1.gz usr/share/man/man1/TessalyViewer.1.gz; do
