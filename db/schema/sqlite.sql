@@ -45,6 +45,7 @@ CREATE TABLE T_EPG (
   UserID INTEGER
 );
 
+-- The guide pages filter by a date range and list by date and time: one index serves both.
 CREATE INDEX IX_T_EPG_Date ON T_EPG (EDate, ETime);
 
 CREATE TABLE T_PPG (
@@ -64,6 +65,8 @@ CREATE TABLE T_PPG (
   UserID INTEGER,
   KeyWords VARCHAR(2000)
 );
+
+CREATE INDEX IX_T_PPG_Date ON T_PPG (EDate, ETime);
 
 -- Local time, like the server clock the viewer reads (CURRENT_TIMESTAMP would be UTC).
 CREATE TABLE T_Log (

@@ -45,6 +45,7 @@ CREATE TABLE T_EPG (
   UserID INT NULL
 );
 
+-- The guide pages filter by a date range and list by date and time: one index serves both.
 CREATE INDEX IX_T_EPG_Date ON T_EPG (EDate, ETime);
 
 CREATE TABLE T_PPG (
@@ -64,6 +65,8 @@ CREATE TABLE T_PPG (
   UserID INT NULL,
   KeyWords NVARCHAR(2000) NULL
 );
+
+CREATE INDEX IX_T_PPG_Date ON T_PPG (EDate, ETime);
 
 CREATE TABLE T_Log (
   ID INT IDENTITY(1,1) NOT NULL PRIMARY KEY,

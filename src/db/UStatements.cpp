@@ -1,5 +1,6 @@
 #include "UStatements.h"
 
+#include <QStringList>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -133,6 +134,83 @@ TSqlStatement TStatements::ChannelEPG(int bid, int tid, int cid, const QString &
     return Make(
         u"select CName,BID,TID,CID,EDate,ETime,EDuration,Title from T_EPG where BID=? and TID=? and CID=? and EDate>=? and EDate<=? order by EDate,ETime"_s,
         {bid, tid, cid, fromDate, toDate});
+}
+
+namespace {
+
+const QStringList &GuideColumns(const QString &table)
+{
+    static const QStringList epg = {u"BID"_s, u"TID"_s, u"CID"_s, u"EID"_s, u"EDate"_s,
+                                    u"ETime"_s, u"EDuration"_s, u"CName"_s, u"Title"_s,
+                                    u"Description"_s, u"KeyWords"_s, u"UserID"_s};
+    static const QStringList ppg = {u"BID"_s, u"TID"_s, u"CID"_s, u"CName"_s, u"Title"_s,
+                                    u"PPG"_s, u"AgreementKind"_s, u"AgreementNumber"_s,
+                                    u"EDate"_s, u"ETime"_s, u"EDuration"_s, u"Description"_s,
+                                    u"UserID"_s, u"KeyWords"_s};
+    return table == u"T_EPG"_s ? epg : ppg;
+}
+
+QString GuideTable(const QString &table)
+{
+    if (table.compare(u"T_EPG"_s, Qt::CaseInsensitive) == 0)
+        return u"T_EPG"_s;
+    if (table.compare(u"T_PPG"_s, Qt::CaseInsensitive) == 0)
+        return u"T_PPG"_s;
+    throw std::invalid_argument("not a guide table");
+}
+
+// A column name as the table spells it, quoted the dialect's way.
+QString GuideColumn(TDialect dialect, const QString &table, const QString &field)
+{
+    for (const QString &column : GuideColumns(table)) {
+        if (column.compare(field, Qt::CaseInsensitive) != 0)
+            continue;
+        switch (dialect) {
+        case TDialect::SqlServer:
+            return u'[' + column + u']';
+        case TDialect::MySql:
+            return u'`' + column + u'`';
+        case TDialect::SQLite:
+            return u'"' + column + u'"';
+        }
+    }
+    throw std::invalid_argument("not a guide column");
+}
+
+} // namespace
+
+TSqlStatement TStatements::UpdateGuideRow(const QString &table, int id,
+                                          const TFieldValues &fields) const
+{
+    const QString name = GuideTable(table);
+    if (fields.isEmpty())
+        throw std::invalid_argument("UpdateGuideRow: no field");
+    QStringList sets;
+    QVariantList binds;
+    for (const auto &[field, value] : fields) {
+        sets << GuideColumn(FDialect, name, field) + u"=?"_s;
+        binds << value;
+    }
+    binds << id;
+    return Make(u"update "_s + name + u" set "_s + sets.join(u',') + u" where ID=?"_s, binds);
+}
+
+TSqlStatement TStatements::InsertGuideRow(const QString &table, const TFieldValues &fields) const
+{
+    const QString name = GuideTable(table);
+    if (fields.isEmpty())
+        throw std::invalid_argument("InsertGuideRow: no field");
+    QStringList columns;
+    QStringList marks;
+    QVariantList binds;
+    for (const auto &[field, value] : fields) {
+        columns << GuideColumn(FDialect, name, field);
+        marks << u"?"_s;
+        binds << value;
+    }
+    return Make(u"insert into "_s + name + u" ("_s + columns.join(u',') + u") values ("_s
+                    + marks.join(u',') + u')',
+                binds);
 }
 
 TSqlStatement TStatements::InsertLog(int userId, const QString &computer, const QString &cname,

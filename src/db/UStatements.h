@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariantList>
+#include <utility>
 
 enum class TDialect { SqlServer, MySql, SQLite };
 
@@ -40,6 +41,11 @@ public:
     // "yyyy/mm/dd", in time order.
     TSqlStatement ChannelEPG(int bid, int tid, int cid, const QString &fromDate,
                              const QString &toDate) const;
+    // One guide row's fields, each bound; the names must be columns of that table
+    // (std::invalid_argument otherwise: names cannot be bound).
+    using TFieldValues = QList<std::pair<QString, QVariant>>;
+    TSqlStatement UpdateGuideRow(const QString &table, int id, const TFieldValues &fields) const;
+    TSqlStatement InsertGuideRow(const QString &table, const TFieldValues &fields) const;
     // T_Log
     TSqlStatement InsertLog(int userId, const QString &computer, const QString &cname,
                             const QString &action) const;
