@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // Replies to requests of one open carry its serial above the low 8 bits (see Reply()).
-enum TReply : int { kReplyMeter = 1, kReplyLoad = 2, kReplyDuration = 3 };
+enum TReply : int { kReplyMeter = 1, kReplyLoad = 2, kReplyDuration = 3, kReplyGrab = 4 };
 // How old the engine's last message may be to explain the end of a stream.
 constexpr qint64 kReasonMaxAgeMs = 10000;
 
@@ -383,6 +383,7 @@ void TMpvPlayer::OpenAt(const QString &url, qint64 startUs)
     FDuration = 0;
     FEof = false;
     FStreams.clear();
+    emit streamsChanged();
     FEngineLine.clear();
     FPendingReport = TPendingReport::None;
     // Nothing of the previous source from here on.
@@ -487,6 +488,100 @@ void TMpvPlayer::TakeFrame()
         return;
     FFrame = frame;
     emit frameReady(FFrame);
+}
+
+void TMpvPlayer::SelectStream(const QString &kind, int id)
+{
+    const char *name = kind == u"video"_s ? "vid" : kind == u"audio"_s ? "aid" : "sid";
+    SetProperty(name, id < 0 ? u"no"_s : QString::number(id));
+    for (TStreamInfo &stream : FStreams)
+        if (stream.Kind == kind)
+            stream.Selected = stream.Id == id;
+}
+
+void TMpvPlayer::GrabFrame()
+{
+    if (!FMpv || !FLoaded) {
+        QMetaObject::invokeMethod(this, [this] { emit frameGrabbed(QImage()); }, Qt::QueuedConnection);
+        return;
+    }
+    // The decoded picture at its own size, without what the engine would draw over it.
+    QByteArray cmd("screenshot-raw");
+    QByteArray flags("video");
+    mpv_node args[2];
+    args[0].format = MPV_FORMAT_STRING;
+    args[0].u.string = cmd.data();
+    args[1].format = MPV_FORMAT_STRING;
+    args[1].u.string = flags.data();
+    mpv_node_list list{2, args, nullptr};
+    mpv_node node;
+    node.format = MPV_FORMAT_NODE_ARRAY;
+    node.u.list = &list;
+    mpv_command_node_async(FMpv, kReplyGrab, &node);
+}
+
+void TMpvPlayer::TakeGrab(int error, const void *nodePtr)
+{
+    const auto *node = static_cast<const mpv_node *>(nodePtr);
+    QImage image;
+    if (error >= 0 && node && node->format == MPV_FORMAT_NODE_MAP) {
+        int64_t w = 0, h = 0, stride = 0;
+        QByteArray format;
+        const mpv_byte_array *data = nullptr;
+        for (int i = 0; i < node->u.list->num; ++i) {
+            const QByteArray key(node->u.list->keys[i]);
+            const mpv_node &v = node->u.list->values[i];
+            if (key == "w" && v.format == MPV_FORMAT_INT64)
+                w = v.u.int64;
+            else if (key == "h" && v.format == MPV_FORMAT_INT64)
+                h = v.u.int64;
+            else if (key == "stride" && v.format == MPV_FORMAT_INT64)
+                stride = v.u.int64;
+            else if (key == "format" && v.format == MPV_FORMAT_STRING)
+                format = v.u.string;
+            else if (key == "data" && v.format == MPV_FORMAT_BYTE_ARRAY)
+                data = v.u.ba;
+        }
+        if (format == "bgr0" && data && w > 0 && h > 0 && stride >= w * 4 && w < 65536 && h < 65536
+            && int64_t(data->size) >= stride * h)
+            image = QImage(static_cast<const uchar *>(data->data), int(w), int(h), qsizetype(stride),
+                           QImage::Format_RGB32).copy();
+    }
+    emit frameGrabbed(image);
+}
+
+void TMpvPlayer::ReadStreams(const void *nodePtr)
+{
+    FStreams.clear();
+    const auto *list = static_cast<const mpv_node *>(nodePtr);
+    if (list->format == MPV_FORMAT_NODE_ARRAY) {
+        for (int i = 0; i < list->u.list->num; ++i) {
+            const mpv_node &track = list->u.list->values[i];
+            if (track.format != MPV_FORMAT_NODE_MAP)
+                continue;
+            TStreamInfo info;
+            for (int k = 0; k < track.u.list->num; ++k) {
+                const QByteArray key(track.u.list->keys[k]);
+                const mpv_node &v = track.u.list->values[k];
+                if (key == "type" && v.format == MPV_FORMAT_STRING)
+                    info.Kind = QString::fromUtf8(v.u.string);
+                else if (key == "id" && v.format == MPV_FORMAT_INT64)
+                    info.Id = int(v.u.int64);
+                else if ((key == "title" || key == "lang") && v.format == MPV_FORMAT_STRING && info.Title.isEmpty())
+                    info.Title = QString::fromUtf8(v.u.string);
+                else if (key == "selected" && v.format == MPV_FORMAT_FLAG)
+                    info.Selected = v.u.flag;
+                else if (key == "ff-index" && v.format == MPV_FORMAT_INT64)
+                    info.Index = int(v.u.int64);
+                else if (key == "demux-w" && v.format == MPV_FORMAT_INT64)
+                    info.Size.setWidth(int(v.u.int64));
+                else if (key == "demux-h" && v.format == MPV_FORMAT_INT64)
+                    info.Size.setHeight(int(v.u.int64));
+            }
+            FStreams << info;
+        }
+    }
+    emit streamsChanged();
 }
 
 void TMpvPlayer::PollMeter()
@@ -612,35 +707,16 @@ void TMpvPlayer::HandleEvent(const void *eventPtr)
             else if (FLoaded)
                 ReportEnded(u"end of stream"_s);
         }
-        else if (name == "track-list" && p->format == MPV_FORMAT_NODE) {
-            FStreams.clear();
-            const auto *list = static_cast<const mpv_node *>(p->data);
-            if (list->format == MPV_FORMAT_NODE_ARRAY) {
-                for (int i = 0; i < list->u.list->num; ++i) {
-                    const mpv_node &track = list->u.list->values[i];
-                    if (track.format != MPV_FORMAT_NODE_MAP)
-                        continue;
-                    TStreamInfo info;
-                    for (int k = 0; k < track.u.list->num; ++k) {
-                        const QByteArray key(track.u.list->keys[k]);
-                        const mpv_node &v = track.u.list->values[k];
-                        if (key == "type" && v.format == MPV_FORMAT_STRING)
-                            info.Kind = QString::fromUtf8(v.u.string);
-                        else if (key == "id" && v.format == MPV_FORMAT_INT64)
-                            info.Id = int(v.u.int64);
-                        else if ((key == "title" || key == "lang") && v.format == MPV_FORMAT_STRING && info.Title.isEmpty())
-                            info.Title = QString::fromUtf8(v.u.string);
-                        else if (key == "selected" && v.format == MPV_FORMAT_FLAG)
-                            info.Selected = v.u.flag;
-                    }
-                    FStreams << info;
-                }
-            }
-        }
+        else if (name == "track-list" && p->format == MPV_FORMAT_NODE)
+            ReadStreams(p->data);
         UpdateState();
         break;
     }
     case MPV_EVENT_COMMAND_REPLY: {
+        if (event->reply_userdata == kReplyGrab) {
+            TakeGrab(event->error, &static_cast<const mpv_event_command *>(event->data)->result);
+            break;
+        }
         if (event->reply_userdata != Reply(kReplyLoad))
             break;
         const auto *reply = static_cast<const mpv_event_command *>(event->data);

@@ -51,6 +51,8 @@ public:
     TPlayState State() const override { return FState; }
     QImage CurrentFrame() const override;
     QList<TStreamInfo> Streams() const override { return FStreams; }
+    void SelectStream(const QString &kind, int id) override;
+    void GrabFrame() override;
     void SetMemoryAdapter(TMemoryAdapter *adapter) override { FAdapter = adapter; }
     QString AdapterUrl(const QString &name) const override
     {
@@ -70,6 +72,8 @@ private:
     void SetProperty(const char *name, const QString &value);
     void TakeFrame();
     void PollMeter();
+    void ReadStreams(const void *node);
+    void TakeGrab(int error, const void *node);
     void OnLoaded();
     void ReportOpened();
     void ReportEnded(const QString &fallback);

@@ -2,6 +2,7 @@
 // What the session needs of a media player, so that the session can be driven by the real
 // engine or by a test double.
 #include <QImage>
+#include <QSize>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,8 @@ struct TStreamInfo {
     int Id = 0;
     QString Title;
     bool Selected = false;
+    int Index = -1; // the stream's number in the media
+    QSize Size;     // a video stream's picture size
 };
 
 // The "memory:" input: a read-only byte source that the engine reads on its own thread.
@@ -68,6 +71,15 @@ public:
     virtual TPlayState State() const = 0;
     virtual QImage CurrentFrame() const = 0;
     virtual QList<TStreamInfo> Streams() const = 0;
+    // Plays stream id of that kind ("video", "audio", "sub"); -1 plays none of it.
+    virtual void SelectStream(const QString &kind, int id)
+    {
+        Q_UNUSED(kind);
+        Q_UNUSED(id);
+    }
+    // The picture shown now at the media's own size; frameGrabbed follows (a null image
+    // when there is none).
+    virtual void GrabFrame() { emit frameGrabbed(CurrentFrame()); }
     virtual void SetMemoryAdapter(TMemoryAdapter *adapter) = 0;
     // The address that makes the engine read the memory adapter; name is for logs only.
     virtual QString AdapterUrl(const QString &name) const = 0;
@@ -85,6 +97,9 @@ signals:
     void streamEnded(const QString &reason);
     void stateChanged(TPlayState state);
     void frameReady(const QImage &frame);
+    void frameGrabbed(const QImage &frame);
+    // The media's streams were learnt or forgotten (a new source).
+    void streamsChanged();
     // Peaks of the decoded audio in dBFS (-inf for silence); right is -inf for mono.
     void audioPeaks(double leftDbfs, double rightDbfs);
 };
