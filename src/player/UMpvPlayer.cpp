@@ -435,6 +435,8 @@ void TMpvPlayer::SeekBytes(qint64 position, qint64 size)
 void TMpvPlayer::FrameStep() { Command({u"frame-step"_s}); }
 void TMpvPlayer::FrameBackStep() { Command({u"frame-back-step"_s}); }
 void TMpvPlayer::TogglePause() { Command({u"cycle"_s, u"pause"_s}); }
+void TMpvPlayer::SetPause(bool on) { SetProperty("pause", on ? u"yes"_s : u"no"_s); }
+void TMpvPlayer::SetSubtitles(bool on) { SetProperty("sid", on ? u"auto"_s : u"no"_s); }
 
 void TMpvPlayer::SetSpeed(double factor)
 {

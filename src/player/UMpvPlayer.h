@@ -39,6 +39,8 @@ public:
     void FrameStep() override;
     void FrameBackStep() override;
     void TogglePause() override;
+    void SetPause(bool on) override;
+    void SetSubtitles(bool on) override;
     void SetSpeed(double factor) override;
     void SetAudioEnabled(bool on) override;
     void SetVolume(int volume) override;

@@ -57,6 +57,14 @@ public:
     virtual void FrameStep() = 0;
     virtual void FrameBackStep() = 0;
     virtual void TogglePause() = 0;
+    // Pauses or resumes whatever the state; an engine that only toggles toggles when needed.
+    virtual void SetPause(bool on)
+    {
+        if ((State() == TPlayState::Pause) != on)
+            TogglePause();
+    }
+    // Shows or hides the subtitles of the source.
+    virtual void SetSubtitles(bool) {}
     virtual void SetSpeed(double factor) = 0;
     virtual void SetAudioEnabled(bool on) = 0;
     // 0 ... 128.

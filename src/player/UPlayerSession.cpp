@@ -614,6 +614,18 @@ void TPlayerSession::SetMute(bool on)
 
 void TPlayerSession::TogglePause() { FPlayer->TogglePause(); }
 
+bool TPlayerSession::SeekWall(const QDateTime &moment)
+{
+    if (FMode != TSessionMode::Archive || !FOpened || FLoading || !FStreamStart.isValid()
+        || FPlayer->State() == TPlayState::Stop || !moment.isValid())
+        return false;
+    const qint64 target = FStreamStart.msecsTo(moment);
+    if (target < 0 || target > CurrentDurationMs())
+        return false;
+    SeekPlayTime(target);
+    return true;
+}
+
 // ---- Marks ----------------------------------------------------------------------------
 
 bool TPlayerSession::SetMarkIn()

@@ -62,6 +62,9 @@ public:
     void SetVolume(int percent);
     void SetMute(bool on);
     void TogglePause();
+    // Shows the moment when the joined stream holds it (a seek, no reopen, no log row);
+    // false when it does not.
+    bool SeekWall(const QDateTime &moment);
     bool SetMarkIn();
     bool SetMarkOut();
     void ClearMarkIn();
