@@ -67,5 +67,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, libqt6sql6-sqlite, libqt6sql6-mysql, libqt6sql6-odbc, tdsodbc, unixodbc, ffmpeg")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "man-db")
+# The secret store for the remembered password is loaded by QtKeychain at run time.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "man-db, libsecret-1-0")
 include(CPack)

@@ -8,7 +8,8 @@ PKGS="build-essential cmake ninja-build ccache pkg-config
  xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core
  libmpv-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg python3
  help2man dpkg-dev fakeroot man-db
- clang-14 libclang-rt-14-dev"
+ clang-14 libclang-rt-14-dev
+ qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus dbus-bin"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
