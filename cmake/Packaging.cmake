@@ -69,6 +69,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, libqt6sql6-sqlite, libqt6sql6-mysql, libqt6sql6-odbc, tdsodbc, unixodbc, ffmpeg")
 # The network shares of TConfig.ini are mounted through GVfs (gio, its SMB backend and
-# its FUSE folder).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "man-db, libglib2.0-bin, gvfs-backends, gvfs-fuse")
+# its FUSE folder); the secret store for the remembered password is loaded by QtKeychain at
+# run time.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "man-db, libglib2.0-bin, gvfs-backends, gvfs-fuse, libsecret-1-0")
 include(CPack)

@@ -3,6 +3,7 @@
 #include "ULoginCore.h"
 #include "UMessages.h"
 #include "URegistry.h"
+#include "URememberedLogin.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -25,6 +26,7 @@ TfmLogin::TfmLogin(TDMCommon &dm, TUserStore &store, const QStringList &argument
     , FDM(dm)
     , FStore(store)
     , FArguments(arguments)
+    , FSecrets(u"TessalyViewer"_s)
 {
     setObjectName(u"fmLogin"_s);
     setWindowTitle(u"Login"_s);
@@ -54,9 +56,10 @@ TfmLogin::TfmLogin(TDMCommon &dm, TUserStore &store, const QStringList &argument
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
 
     // FormCreate: the remembered login.
-    EUserName->setText(FStore.ReadString(u"UserName"_s, EUserName->text()));
-    EPassWord->setText(QString::fromUtf8(ScramblePassword(FStore.ReadBytes(u"PassWord"_s, {}))));
-    cbAutoLogin->setChecked(FStore.ReadBool(u"AutoLogin"_s, false));
+    const TRememberedLogin::TLogin remembered = TRememberedLogin(FStore, FSecrets).Load(EUserName->text());
+    EUserName->setText(remembered.UserName);
+    EPassWord->setText(remembered.Password);
+    cbAutoLogin->setChecked(remembered.AutoLogin);
 
     Timer1->setSingleShot(true);
     Timer1->setInterval(3000);
@@ -100,10 +103,8 @@ bool TfmLogin::DoLogin(int role_id, int TryCount)
     } while (FTryCount > 0 && outcome != QDialog::Accepted && outcome != QDialog::Rejected);
     if (outcome != QDialog::Accepted)
         return false;
-    FStore.WriteString(u"UserName"_s, EUserName->text());
-    FStore.WriteBytes(u"PassWord"_s, ScramblePassword(EPassWord->text().toUtf8()));
-    FStore.WriteBool(u"AutoLogin"_s, cbAutoLogin->isChecked());
-    FStore.Flush();
+    // The password is kept only when AutoLogin needs it.
+    TRememberedLogin(FStore, FSecrets).Save({EUserName->text(), EPassWord->text(), cbAutoLogin->isChecked()});
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // The login dialog: three tries, the command-line login, the remembered login and AutoLogin.
+#include "USecretStore.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -41,6 +43,7 @@ private:
     TDMCommon &FDM;
     TUserStore &FStore;
     QStringList FArguments;
+    TSecretStore FSecrets;
     int Frole_id = 0;
     int FTryCount = 0;
     bool FAutoLoginDue = false;
