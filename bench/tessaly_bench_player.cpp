@@ -32,6 +32,11 @@ const QString Usage = uR"(Usage:
       Plays SOURCE ("a.mpg|b.mpg|" or one chunk whose run is followed) at 1x and prints the
       largest interval between two rendered frames around each boundary (seconds of play
       time), the steps of the play time and of the pictures' frame numbers.
+  tessaly_bench_player pip --seconds S --pip PIP MAIN
+      Plays MAIN (rendered at 720x576) and PIP (rendered at 200x150) at once, each through
+      its own chunk adapter and player as the window's two sessions do, for S seconds of
+      play time of the main picture; prints the frames each rendered. (The script takes
+      the process's CPU time.)
   tessaly_bench_player locate --folder TEMPLATE --at "YYYY/MM/DD HH:NN:SS" [--runs N]
       Times the in-process lookup as the viewer makes it (the archive locator over a
       folder template): day list load + find, and find in the loaded list.
@@ -349,6 +354,52 @@ int Locate(const TArgs &args)
     return 0;
 }
 
+int Pip(const TArgs &args)
+{
+    const double seconds = args.Value(u"seconds"_s, u"20"_s).toDouble();
+    const QStringList sources = args.Value(u"pip"_s).isEmpty() ? QStringList() : QStringList{args.Value(u"pip"_s)};
+    if (args.Positional.isEmpty() || sources.isEmpty() || seconds <= 0)
+        return Fail(u"pip needs --seconds, --pip PIP and MAIN"_s);
+    TChunkAdapter mainAdapter;
+    TChunkAdapter pipAdapter;
+    auto main = NewPlayer(mainAdapter);
+    auto pip = NewPlayer(pipAdapter);
+    if (!main->ok() || !pip->ok())
+        return Fail(main->errorText() + pip->errorText());
+    pip->SetTargetSize(QSize(200, 150));
+    pip->SetVolume(0);
+    int mainFrames = 0;
+    int pipFrames = 0;
+    int exitCode = 1;
+    const qint64 stopUs = qint64(seconds * 1e6);
+    for (TMpvPlayer *p : {main.get(), pip.get()})
+        QObject::connect(p, &TPlayer::openFailed, p, [](const QString &reason) {
+            Fail(u"open failed: "_s + reason);
+            QCoreApplication::exit(1);
+        });
+    QObject::connect(pip.get(), &TPlayer::frameReady, pip.get(), [&pipFrames] { ++pipFrames; });
+    QObject::connect(main.get(), &TPlayer::frameReady, main.get(), [&] {
+        ++mainFrames;
+        if (main->CurrentTimeUs() >= stopUs) {
+            exitCode = 0;
+            QCoreApplication::exit(0);
+        }
+    });
+    QTimer::singleShot(int(seconds * 1000) + 30000, main.get(), [] {
+        Fail(u"playback did not reach the end"_s);
+        QCoreApplication::exit(1);
+    });
+    mainAdapter.SetSource(args.Positional);
+    pipAdapter.SetSource(sources.first());
+    main->Open(main->AdapterUrl(args.Positional));
+    pip->Open(pip->AdapterUrl(sources.first()));
+    QCoreApplication::exec();
+    Out() << "main_frames " << mainFrames << "\n"
+          << "pip_frames " << pipFrames << "\n";
+    Out().flush();
+    return exitCode;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -369,6 +420,8 @@ int main(int argc, char *argv[])
         return Gap(parsed, sinceStart);
     if (mode == u"locate"_s)
         return Locate(parsed);
+    if (mode == u"pip"_s)
+        return Pip(parsed);
     QTextStream(stderr) << Usage;
     return 2;
 }

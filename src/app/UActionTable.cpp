@@ -74,6 +74,7 @@ bool IsActionBuilt(const QString &name)
         u"ac1FrameForward"_s, u"ac1secForward"_s, u"ac10SecForward"_s, u"acChangeSpeeddown"_s,
         u"acChangeSpeedUp"_s, u"acExtractVideo"_s, u"acConvertMpeg2"_s, u"acConvertLibx264"_s,
         u"acConvertN264"_s, u"acConvertmp3"_s, u"acShowConverterForm"_s, u"acShowServerTimerStatus"_s,
-        u"acExport2Excel"_s, u"acShowInTimeLine"_s};
+        u"acExport2Excel"_s, u"acShowInTimeLine"_s,
+        u"acPlayPIP"_s, u"acStopPIP"_s};
     return built.contains(name);
 }

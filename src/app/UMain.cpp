@@ -19,6 +19,8 @@
 #include "UMessages.h"
 #include "UMyTrackBar.h"
 #include "UNamed.h"
+#include "UPictureLayout.h"
+#include "UPipController.h"
 #include "UPlatform.h"
 #include "UPlayer.h"
 #include "URegistry.h"
@@ -68,6 +70,7 @@ Tfmain::Tfmain(TMainContext context, QWidget *parent)
     CreateActions();
     CreateControls();
     CreateMenus();
+    CreatePip();
     ConnectActions();
     resize(832, 584);
     qApp->installEventFilter(this);
@@ -75,7 +78,10 @@ Tfmain::Tfmain(TMainContext context, QWidget *parent)
 
 Tfmain::~Tfmain()
 {
-    FSession.reset(); // stops the player before the windows it draws into go
+    FPip.reset();
+    // Stops the players before the windows they draw into go.
+    FSessionPIP.reset();
+    FSession.reset();
     delete FConverter; // a window of its own, not a child
 }
 
@@ -165,18 +171,19 @@ void Tfmain::CreatePictureArea()
 {
     PMain = Named(new QWidget(this), u"PMain"_s);
     PMain->setMinimumSize(100, 120);
-    PGM1 = Named(new TVideoPanel(PMain), u"PGM1"_s);
-    PGM1->setMinimumSize(64, 48);
-    PGM1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The two panels share one area: one fills it, the other floats over it.
+    auto *area = Named(new QWidget(PMain), u"PPicture"_s);
+    area->setMinimumSize(64, 48);
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    PGM1 = Named(new TVideoPanel(area), u"PGM1"_s);
+    PGM1->setMinimumSize(16, 12);
     PGM1->setToolTip(u"Tessaly Viewer"_s);
     PGM1->setContextMenuPolicy(Qt::CustomContextMenu);
     // The picture stays black whatever the style sheet says about widgets.
     PMain->setStyleSheet(u"#PGM1, #PGM2 { background-color: black; }"_s);
-    PGM2 = Named(new QFrame(PGM1), u"PGM2"_s);
-    PGM2->setGeometry(0, 0, 200, 150);
-    PGM2->setFrameShape(QFrame::Box);
+    PGM2 = Named(new TVideoPanel(PGM1->parentWidget()), u"PGM2"_s);
+    PGM2->setMinimumSize(16, 12);
     PGM2->setContextMenuPolicy(Qt::CustomContextMenu);
-    PGM2->hide();
     imgAnimator = Named(new QLabel(PGM1), u"imgAnimator"_s);
     imgAnimator->hide();
     vumLeft = Named(new TVUMeter(PMain), u"vumLeft"_s);
@@ -194,7 +201,7 @@ void Tfmain::CreatePictureArea()
     auto *pictureRow = new QHBoxLayout;
     pictureRow->setContentsMargins(0, 0, 0, 0);
     pictureRow->setSpacing(0);
-    pictureRow->addWidget(PGM1, 1);
+    pictureRow->addWidget(PGM1->parentWidget(), 1);
     pictureRow->addWidget(vumLeft);
     pictureRow->addWidget(vumRigth);
     FBar = Named(new TTransportBar(PMain), u"TransportBar"_s);
@@ -209,6 +216,29 @@ void Tfmain::CreatePictureArea()
     column->setSpacing(0);
     column->addLayout(pictureRow, 1);
     column->addWidget(FBar);
+}
+
+void Tfmain::CreatePip()
+{
+    QAction *resize = pmResizePVW->findChild<QAction *>(u"miResizeMove"_s);
+    FPicture = new TPictureLayout({this, PGM1->parentWidget(), PGM1, PGM2, FBar, {vumLeft, vumRigth}, pc, resize}, this);
+    // Follows the main picture's moment instead of playing live.
+    QAction *follow = pmResizePVW->addAction(u"Follow main time"_s);
+    follow->setObjectName(u"miFollowMainTime"_s);
+    follow->setCheckable(true);
+    connect(follow, &QAction::toggled, this, [this](bool on) {
+        if (FPip)
+            FPip->SetFollowMainTime(on);
+    });
+    connect(action(u"acPlayPIP"_s), &QAction::triggered, this, [this] {
+        SetMode(action(u"acPlayPIP"_s));
+        if (FPip)
+            FPip->PlayPIP(cbTV->SelectedChannel());
+    });
+    connect(action(u"acStopPIP"_s), &QAction::triggered, this, [this] {
+        if (FPip)
+            FPip->StopPIP();
+    });
 }
 
 void Tfmain::CreateSidePanel()
@@ -309,7 +339,37 @@ bool Tfmain::CreateSession()
     BindVideoPanel(*FSession, *PGM1);
     FEPGTools->Bind(FSession.get(), tbPosition);
     ConnectSession();
+    std::unique_ptr<TPlayer> second = FContext.CreatePlayer();
+    if (!second || !second->ok())
+        return false;
+    second->SetVolume(0);
+    FSessionPIP = std::make_unique<TPlayerSession>(std::move(second), *FLocator,
+                                                   [this] { return FContext.DM.Now_(); }, *this);
+    BindVideoPanel(*FSessionPIP, *PGM2);
+    FPip = std::make_unique<TPipController>(*FSession, *FSessionPIP);
+    connect(FPip.get(), &TPipController::mainChanged, this, &Tfmain::OnMainSessionChanged);
+    connect(FPip.get(), &TPipController::levels, this, [this](double left, double right) {
+        vumLeft->SetPosition(vumLeft->RawToDBFS(DbfsToMagnitude(left)));
+        vumRigth->SetPosition(vumRigth->RawToDBFS(DbfsToMagnitude(right)));
+    });
+    FPicture->SetController(FPip.get());
     return true;
+}
+
+// After a swap the commands, the transport bar and the window's views serve the other
+// session. Every connection to the main session is made in ConnectSession, so that it
+// moves with it.
+void Tfmain::OnMainSessionChanged()
+{
+    TPlayerSession *old = FSession.get();
+    for (QAction *a : std::as_const(FActionList))
+        disconnect(a, nullptr, old, nullptr);
+    disconnect(old, nullptr, this, nullptr);
+    disconnect(old, nullptr, medate, nullptr);
+    std::swap(FSession, FSessionPIP);
+    FBar->Bind(FSession.get());
+    ConnectSession();
+    ShowMode(FSession->Mode());
 }
 
 void Tfmain::ConnectSession()
@@ -335,10 +395,6 @@ void Tfmain::ConnectSession()
         // "Rec" from live starts one minute behind, unless the operator typed a moment.
         if (s->Mode() == TSessionMode::Live && !medate->hasFocus() && !medate->isModified())
             medate->SetMoment(s->WallClock().addMSecs(-60000));
-    });
-    connect(s, &TPlayerSession::levels, this, [this](double left, double right) {
-        vumLeft->SetPosition(vumLeft->RawToDBFS(DbfsToMagnitude(left)));
-        vumRigth->SetPosition(vumRigth->RawToDBFS(DbfsToMagnitude(right)));
     });
 }
 
@@ -445,8 +501,8 @@ void Tfmain::ActionListUpdate()
     for (const QString &name : {u"ac10SecForward"_s, u"acMarkIn"_s, u"acMarkOut"_s,
                                 u"acShowFileInformation"_s, u"acCopyLink2ClipBrd"_s})
         enable(name, playing);
-    enable(u"acPlayPIP"_s, FSession && FSession->Playing());
-    enable(u"acStopPIP"_s, false);
+    enable(u"acPlayPIP"_s, FPip && FPip->CanPlayPIP());
+    enable(u"acStopPIP"_s, FPip && FPip->CanStopPIP());
     const bool epgPageShown = pc->isVisible() && pc->currentWidget() == tsEPG;
     enable(u"acExport2Excel"_s, EPGAccessLevel == 2 && epgPageShown);
     enable(u"acShowInTimeLine"_s, EPGAccessLevel > 0);
@@ -546,6 +602,8 @@ void Tfmain::FormCloseQuery()
 {
     if (FSession)
         FSession->Stop();
+    if (FSessionPIP)
+        FSessionPIP->Stop();
 }
 
 void Tfmain::FormClose()

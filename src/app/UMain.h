@@ -34,6 +34,8 @@ class TDMCommon;
 class TFAbout;
 class TFilesPage;
 class TMyTrackBar;
+class TPictureLayout;
+class TPipController;
 class TPlayer;
 class TTransportBar;
 class TVideoPanel;
@@ -73,6 +75,8 @@ public:
     // A column of the named channel's row; sets ChannelID.
     QString GetChannelValue(const QString &ChannelName, const QString &FieldName);
     TPlayerSession *session() const { return FSession.get(); }
+    TPipController *pip() const { return FPip.get(); }
+    TPictureLayout *picture() const { return FPicture; }
     TTransportBar *bar() const { return FBar; }
     TArchiveLocator &locator() const { return *FLocator; }
     TDayFileList &files() const;
@@ -111,7 +115,7 @@ public:
     QToolButton *btnAbout;
     QWidget *PMain;
     TVideoPanel *PGM1;
-    QFrame *PGM2;
+    TVideoPanel *PGM2;
     QLabel *imgAnimator;
     TVUMeter *vumLeft;
     TVUMeter *vumRigth;
@@ -145,6 +149,8 @@ private:
     void CreateMenus();
     void ConnectActions();
     void ConnectSession();
+    void CreatePip();
+    void OnMainSessionChanged();
     void FormShow();
     void FormCloseQuery();
     void FormClose();
@@ -186,7 +192,12 @@ private:
     TfConvertDialog *FConvertDialog = nullptr;
     TfmSVDRStatus *FSVDRStatus = nullptr;
     TEPGTools *FEPGTools = nullptr;
+    // The main session (its picture fills the area) and the picture-in-picture one; a
+    // swap exchanges them.
     std::unique_ptr<TPlayerSession> FSession;
+    std::unique_ptr<TPlayerSession> FSessionPIP;
+    std::unique_ptr<TPipController> FPip;
+    TPictureLayout *FPicture = nullptr;
     QTimer *FIdleTimer = nullptr;
     int FPcWidth = 327;
     bool FInitDone = false;

@@ -5,6 +5,7 @@
 #include "UConvertDialog.h"
 #include "UMyTrackBar.h"
 #include "UNamed.h"
+#include "UPictureLayout.h"
 #include "URegistry.h"
 #include "UStyleMenu.h"
 #include "UVideoPanel.h"
@@ -27,12 +28,12 @@ void Tfmain::RestoreUserValues()
     // Placement: the main window gets its position and state back, not its size.
     RestoreWindowPlacement(store, this, u"fmain"_s, -1);
     // The picture-in-picture panel, kept inside the window on the right and bottom.
-    const QRect pvw = PGM2->geometry();
+    const QRect pvw = FPicture->PVW()->geometry();
     const int h = store.ReadInteger(u"PVW.Height"_s, pvw.height());
     const int w = store.ReadInteger(u"PVW.Width"_s, pvw.width());
     const int l = std::min(width() - w, store.ReadInteger(u"PVW.Left"_s, pvw.left()));
     const int t = std::min(height() - h, store.ReadInteger(u"PVW.Top"_s, pvw.top()));
-    PGM2->setGeometry(l, t, w, h);
+    FPicture->PVW()->setGeometry(l, t, w, h);
     FConvertDialog->SetSdExtractFileName(store.ReadString(u"fConvertDialog.SdExtract.FileName"_s, FConvertDialog->SdExtractFileName()));
     FConvertDialog->SetDurationText(store.ReadString(u"fConvertDialog.meDuration.EditText"_s, u"001:00"_s));
     FConvertDialog->SetMarginStartText(store.ReadString(u"fConvertDialog.meMarginStart.EditText"_s, u"00"_s));
@@ -48,7 +49,7 @@ void Tfmain::SaveUserValues()
     TUserStore &store = FContext.Store;
     store.WriteInteger(u"pc.Width"_s, pc->isVisible() ? pc->width() : FPcWidth);
     SaveWindowPlacement(store, this, u"fmain"_s);
-    const QRect pvw = PGM2->geometry();
+    const QRect pvw = FPicture->PVW()->geometry();
     store.WriteInteger(u"PVW.Width"_s, pvw.width());
     store.WriteInteger(u"PVW.Height"_s, pvw.height());
     store.WriteInteger(u"PVW.Top"_s, pvw.top());
@@ -156,8 +157,12 @@ void Tfmain::CreateMenus()
         QObject::connect(w, &QWidget::customContextMenuRequested, m,
                          [w, m](const QPoint &pos) { m->popup(w->mapToGlobal(pos)); });
     };
-    popup(PGM1, pmMainMenue);
-    popup(PGM2, pmResizePVW);
+    // The panel that fills the area has the main menu, the floating one its own.
+    for (QWidget *panel : {static_cast<QWidget *>(PGM1), static_cast<QWidget *>(PGM2)})
+        connect(panel, &QWidget::customContextMenuRequested, this, [this, panel](const QPoint &pos) {
+            QMenu *m = FPicture && panel == FPicture->PVW() ? pmResizePVW : pmMainMenue;
+            m->popup(panel->mapToGlobal(pos));
+        });
     popup(dbgEPG, pmEPG);
     popup(dbgPPG, pmPPG);
 }

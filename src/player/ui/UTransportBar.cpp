@@ -71,11 +71,15 @@ TTransportBar::TTransportBar(QWidget *parent)
     SoundLevel->setToolTip(u"Volume"_s);
     lVolume = Named(new QLabel(u"100"_s, this), u"lVolume"_s);
 
+    // The control bar under the position bar: two wide columns around a fixed 140-pixel
+    // middle; the window sizes and hides it and its parts by its own size.
+    GridPanel1 = Named(new QWidget(this), u"GridPanel1"_s);
+    Panel1 = Named(new QWidget(GridPanel1), u"Panel1"_s);
+    Panel2 = Named(new QWidget(GridPanel1), u"Panel2"_s);
     auto *transport = new QHBoxLayout;
     for (QToolButton *button : {bbackward, sbPlayPause, bforward})
         transport->addWidget(button);
-    // Two wide columns around a fixed 140-pixel middle.
-    auto *grid = new QGridLayout;
+    auto *grid = new QGridLayout(GridPanel1);
     grid->setContentsMargins(2, 0, 2, 2);
     grid->setColumnStretch(0, 4925);
     grid->setColumnMinimumWidth(1, 140);
@@ -85,24 +89,26 @@ TTransportBar::TTransportBar(QWidget *parent)
     grid->addWidget(LTVCaption, 0, 0);
     grid->addLayout(transport, 0, 1, Qt::AlignCenter);
     grid->addWidget(LCurrent, 0, 2);
-    auto *left = new QHBoxLayout;
+    auto *left = new QHBoxLayout(Panel1);
+    left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(lspeed);
     left->addWidget(tbspeed, 1);
     left->addWidget(Lstart);
-    auto *right = new QHBoxLayout;
+    auto *right = new QHBoxLayout(Panel2);
+    right->setContentsMargins(0, 0, 0, 0);
     right->addWidget(lEnd);
     right->addWidget(cbMuteAudio);
     right->addWidget(SoundLevel, 1);
     right->addWidget(lVolume);
-    grid->addLayout(left, 1, 0);
+    grid->addWidget(Panel1, 1, 0);
     grid->addWidget(lDuration, 1, 1);
-    grid->addLayout(right, 1, 2);
+    grid->addWidget(Panel2, 1, 2);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(pMark);
     column->addWidget(tbPosition);
-    column->addLayout(grid);
+    column->addWidget(GridPanel1);
 
     for (QLabel *label : {LCurrent, Lstart, lEnd, lspeed})
         label->installEventFilter(this);
@@ -117,11 +123,24 @@ void TTransportBar::SetActions(QAction *backward, QAction *playPause, QAction *f
 
 void TTransportBar::Bind(TPlayerSession *s)
 {
-    if (FSession)
+    if (FSession) {
+        // The controls drive the new session only.
         disconnect(FSession, nullptr, this, nullptr);
+        for (QObject *control : std::initializer_list<QObject *>{tbspeed, SoundLevel, cbMuteAudio, bbackward, bforward})
+            disconnect(control, nullptr, FSession, nullptr);
+        disconnect(tbPosition, nullptr, this, nullptr);
+    }
     FSession = s;
     if (!s)
         return;
+    {
+        // The speed slider shows the new session's speed.
+        const QSignalBlocker blocker(tbspeed);
+        const auto &speeds = TPlayerSession::kSpeeds;
+        const auto at = std::find(std::begin(speeds), std::end(speeds), s->Speed());
+        tbspeed->setValue(at == std::end(speeds) ? 0 : int(at - std::begin(speeds)) - 5);
+        lspeed->setText(QString::number(s->Speed(), 'g', 6));
+    }
     connect(s, &TPlayerSession::ticked, this, &TTransportBar::ShowClock);
     connect(s, &TPlayerSession::sourceChanged, this, &TTransportBar::ShowSource);
     connect(s, &TPlayerSession::modeChanged, this, &TTransportBar::ShowSource);

@@ -41,6 +41,10 @@ public:
     QToolButton *bbackward;
     QToolButton *sbPlayPause;
     QToolButton *bforward;
+    // The two rows under the position bar, and their left and right parts.
+    QWidget *GridPanel1;
+    QWidget *Panel1;
+    QWidget *Panel2;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
