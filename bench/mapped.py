@@ -4,7 +4,7 @@ title matches a pattern, on the X display in $DISPLAY (a bare Xvfb: no window ma
 the program's own window is the root's child that is mapped). The program is then ended.
 
 Usage: mapped.py [--accept REGEX] TITLE_REGEX PROGRAM [ARGS...]
-prints "mapped_ms N" (and "title T"). --accept: a window titled so that maps first (a
+prints "title T" and "mapped_ms N". --accept: a window titled so that maps first (a
 dialog filled in from the command line) gets the focus and a Return key at once.
 """
 import ctypes
@@ -102,8 +102,8 @@ def main():
         child.wait()
     if mapped is None:
         sys.exit("mapped.py: no window titled /%s/ was mapped (last seen: %r)" % (args[0], title))
-    print("mapped_ms %.1f" % ((mapped - start) * 1000))
     print("title %s" % title)
+    print("mapped_ms %.1f" % ((mapped - start) * 1000))
 
 
 if __name__ == "__main__":

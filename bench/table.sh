@@ -33,6 +33,10 @@ time_ms() {
     t1=$(now_ms)
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }'
 }
+# User + system CPU milliseconds of one whole process, output dropped.
+cpu_ms() {
+    /usr/bin/time -f '%U %S' "$@" 2>&1 >/dev/null | tail -n1 | awk '{ printf "%.0f", ($1 + $2) * 1000 }'
+}
 ROW_FORMAT='%-50s %10s %10s %8s %8s %6s\n'
 row() { # label ours reference ratio goal load
     printf "$ROW_FORMAT" "$@"
@@ -53,7 +57,7 @@ row_first() {
             mv "$(dirname "$chunk")/tmp.mpg" "$chunk"
         fi
         l=$(load)
-        ours=() ref=()
+        ours=() ref=() ours_cpu=() ref_cpu=()
         "$BENCH_PLAYER" first-frame --to-end 300 --frame 15000 "$chunk" >/dev/null # warm-up
         for ((i = 0; i < RUNS; i++)); do
             out=$("$BENCH_PLAYER" first-frame --to-end 300 --frame 15000 "$chunk")
@@ -62,10 +66,15 @@ row_first() {
                 --msg-level=all=no,cplayer=v "$chunk" 2>&1)
             ref+=("$(sed -n 's/^\[ *\([0-9.]*\)\].*first video frame after restart shown.*/\1/p' <<<"$log" \
                 | awk '{ print $1 * 1000; exit }')")
+            # CPU time of the whole process: what a busy machine inflates least.
+            ours_cpu+=("$(cpu_ms "$BENCH_PLAYER" first-frame --to-end 300 --frame 15000 "$chunk")")
+            ref_cpu+=("$(cpu_ms mpv --no-config --vo=null --ao=null --start=600 --frames=1 "$chunk")")
         done
         local a b
         a=$(m "${ours[@]}") b=$(m "${ref[@]}")
         row "first picture at 600 s, $scan (ms, in-process)" "$a" "$b" "$(ratio "$a" "$b")x" "<=1.0x" "$l"
+        a=$(m "${ours_cpu[@]}") b=$(m "${ref_cpu[@]}")
+        row "  same, CPU of the whole process (ms)" "$a" "$b" "$(ratio "$a" "$b")x" "" "$l"
     done
     echo "  ours: main() -> the moment's picture through TChunkAdapter + TMpvPlayer; mpv: its own"
     echo "  start -> 'first video frame after restart shown' (--start=600 --frames=1, --vo=null)"
@@ -227,37 +236,49 @@ row_playback() {
 
 # ---- the command-line tool ---------------------------------------------------------------
 row_clip() {
-    local run=$BENCH_DATA/clip/channel/20240115/run-10-00 out=$BENCH_DATA/clip/out chunks ours=() ref=() l a b
+    local run=$BENCH_DATA/clip/channel/20240115/run-10-00 out=$BENCH_DATA/clip/out chunks ours=() ref=() l a b c d
     [ "$(find "$run" -name '*.mpg' 2>/dev/null | wc -l)" = 60 ] || bash "$BENCH_DIR/clip_export.sh" >/dev/null
     mkdir -p "$out"
     chunks=$(find "$run" -name '*.mpg' | sort | paste -sd'|')
     l=$(load)
+    local ours_cpu=() ref_cpu=()
+    local -a clip=("$TESSALY" clip --folder "$BENCH_DATA/clip/channel/#Date" --from "2024/01/15 10:00:00"
+        --to "2024/01/15 11:00:00" --format 0 -o "$out/tessaly.ts")
+    local -a copy=(ffmpeg -hide_banner -loglevel error -nostdin -y -i "concat:$chunks" -c copy -f mpegts "$out/ffmpeg.ts")
     for ((i = 0; i <= RUNS; i++)); do
         rm -f "$out/tessaly.ts" "$out/ffmpeg.ts"
-        a=$(time_ms "$TESSALY" clip --folder "$BENCH_DATA/clip/channel/#Date" --from "2024/01/15 10:00:00" \
-            --to "2024/01/15 11:00:00" --format 0 -o "$out/tessaly.ts")
-        b=$(time_ms ffmpeg -hide_banner -loglevel error -nostdin -y -i "concat:$chunks" -c copy -f mpegts "$out/ffmpeg.ts")
+        a=$(time_ms "${clip[@]}")
+        b=$(time_ms "${copy[@]}")
+        rm -f "$out/tessaly.ts" "$out/ffmpeg.ts"
+        c=$(cpu_ms "${clip[@]}")
+        d=$(cpu_ms "${copy[@]}")
         [ "$i" = 0 ] && continue
-        ours+=("$a") ref+=("$b")
+        ours+=("$a") ref+=("$b") ours_cpu+=("$c") ref_cpu+=("$d")
     done
     a=$(m "${ours[@]}") b=$(m "${ref[@]}")
     row "tessaly clip, 60-min stream copy (ms)" "$a" "$b" "$(ratio "$b" "$a")" ">=0.95" "$l"
+    a=$(m "${ours_cpu[@]}") b=$(m "${ref_cpu[@]}")
+    row "  same, CPU with its ffmpeg (ms)" "$a" "$b" "$(ratio "$b" "$a")" "" "$l"
     echo "  ratio: ffmpeg -c copy / tessaly clip (higher is better)"
 }
 
 row_locate() {
-    local day=$BENCH_DATA/locate/channel/20240115 ours=() help=() ref=() l a b c
+    local day=$BENCH_DATA/locate/channel/20240115 ours=() help=() ref=() ours_cpu=() ref_cpu=() l a b c d e
     [ "$(find "$day" -name '*.mpg' 2>/dev/null | wc -l)" = 1440 ] || bash "$BENCH_DIR/locate.sh" >/dev/null
     l=$(load)
     for ((i = 0; i <= RUNS * 2; i++)); do
         a=$(time_ms "$TESSALY" locate --folder "$BENCH_DATA/locate/channel/#Date" --at "2024/01/15 18:30:30")
         c=$(time_ms "$TESSALY" locate --help)
         b=$(time_ms find "$day" -printf '%p;%TY/%Tm/%Td %TH:%TM:%TS\n')
+        d=$(cpu_ms "$TESSALY" locate --folder "$BENCH_DATA/locate/channel/#Date" --at "2024/01/15 18:30:30")
+        e=$(cpu_ms find "$day" -printf '%p;%TY/%Tm/%Td %TH:%TM:%TS\n')
         [ "$i" = 0 ] && continue
-        ours+=("$a") help+=("$c") ref+=("$b")
+        ours+=("$a") help+=("$c") ref+=("$b") ours_cpu+=("$d") ref_cpu+=("$e")
     done
     a=$(m "${ours[@]}") b=$(m "${ref[@]}") c=$(m "${help[@]}")
     row "tessaly locate, whole process (ms)" "$a" "$b" "$(ratio "$a" "$b")x" "<=1.5x" "$l"
+    d=$(m "${ours_cpu[@]}") e=$(m "${ref_cpu[@]}")
+    row "  same, CPU (ms; 10 ms steps)" "$d" "$e" "$(ratio "$d" "$e")x" "" "$l"
     echo "  reference: find -printf of the day folder; tessaly locate --help alone: $c ms"
 }
 

@@ -12,6 +12,9 @@ namespace {
 constexpr int kPollMs = 40;
 // How often the folder is listed again while the recorder has not started the next chunk.
 constexpr auto kRetry = std::chrono::milliseconds(250);
+// How long a reader at the end waits for the first look for the next chunk when the
+// look-ahead had not started it (a seek near the end, a chunk that grew meanwhile).
+constexpr int kFirstLookMs = 1000;
 } // namespace
 
 // Finds and opens the chunk after the stream's last one on a thread of its own: the
@@ -39,6 +42,7 @@ public:
                 return;
             FWanted = last;
             FDone.clear();
+            FLooked.clear();
             FFound.reset();
             FFoundName.clear();
             if (!FThread.joinable())
@@ -46,10 +50,15 @@ public:
         }
         FWake.notify_all();
     }
-    // The opened chunk after last, once found; null before.
-    std::unique_ptr<QFile> Take(const QString &last, QString &name)
+    // The opened chunk after last, once found; null when there is none (yet). Waits at
+    // most waitMs for the first look after last, so that a chunk the recorder has started
+    // is appended at once even when nobody asked for it earlier.
+    std::unique_ptr<QFile> Take(const QString &last, QString &name, int waitMs)
     {
-        std::lock_guard lock(FMutex);
+        Want(last);
+        std::unique_lock lock(FMutex);
+        FWake.wait_for(lock, std::chrono::milliseconds(waitMs),
+                       [&] { return FQuit || FWanted != last || FLooked == last || FFound; });
         if (FWanted != last || !FFound)
             return {};
         name = std::exchange(FFoundName, QString());
@@ -60,6 +69,7 @@ public:
         std::lock_guard lock(FMutex);
         FWanted.clear();
         FDone.clear();
+        FLooked.clear();
         FFound.reset();
         FFoundName.clear();
     }
@@ -87,6 +97,8 @@ private:
             lock.lock();
             if (FWanted != last)
                 continue;
+            FLooked = last;
+            FWake.notify_all();
             if (file) {
                 FFound = std::move(file);
                 FFoundName = next;
@@ -100,7 +112,8 @@ private:
     std::mutex FMutex;
     std::condition_variable FWake;
     QString FWanted;
-    QString FDone; // the last chunk whose successor was found
+    QString FDone;   // the last chunk whose successor was found
+    QString FLooked; // the last chunk whose successor was looked for at least once
     std::unique_ptr<QFile> FFound;
     QString FFoundName;
     bool FQuit = false;
@@ -185,11 +198,9 @@ bool TChunkAdapter::FollowRun(const std::shared_ptr<TMultiFileStream> &fs)
         return false;
     const QString last = fs->LastFileName();
     QString next;
-    std::unique_ptr<QFile> file = FFinder->Take(last, next);
-    if (!file) {
-        FFinder->Want(last); // a later read tries again
-        return false;
-    }
+    std::unique_ptr<QFile> file = FFinder->Take(last, next, kFirstLookMs);
+    if (!file)
+        return false; // a later read tries again
     Loading = true;
     fs->AddOpenedFile(std::move(file));
     Loading = false;
