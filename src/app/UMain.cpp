@@ -24,6 +24,7 @@
 #include "UPlatform.h"
 #include "UPlayer.h"
 #include "URegistry.h"
+#include "UShares.h"
 #include "UTransportBar.h"
 #include "UVideoPanel.h"
 #include "VULevel.h"
@@ -445,6 +446,7 @@ bool Tfmain::init()
     if (!SnapshotPath.endsWith(u'/'))
         SnapshotPath += u'/';
     QDir().mkpath(SnapshotPath);
+    ConnectConfiguredShares(FConfig);
     // Running as another account: not available on this platform, said as the system does.
     if (!settings.Impersonate.isEmpty()
         && !ImpersonateUser(settings.ImpersonateAccount, settings.ImpersonatePassword))

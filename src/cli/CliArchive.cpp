@@ -2,6 +2,7 @@
 #include "DateFunc.h"
 #include "UConfig.h"
 #include "UDbChannelDirectory.h"
+#include "UShares.h"
 
 #include <QFileInfo>
 
@@ -19,6 +20,8 @@ TCliProblem OpenCliArchive(TCliArchive &archive, const QString &command, const Q
         ini.Open(config);
         settings = TStartupSettings::Read(ini);
         SetShamsiMode(settings.ShamsiMode);
+        // Archive folders on the servers' shares, as the viewer reaches them.
+        ConnectConfiguredShares(ini);
     }
     if (channel.isEmpty()) {
         archive.Directory = std::make_unique<TFolderDirectory>(folder);

@@ -1,6 +1,8 @@
 #include "CliJobs.h"
 
+#include "UConfig.h"
 #include "UConverterQueue.h"
+#include "UShares.h"
 #include "ULog.h"
 
 #include <QDir>
@@ -16,7 +18,7 @@ constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
-const QString Usage = uR"(Usage: tessaly jobs --folder DIR [--parallel N] [--once [--wait S]] [--verbose]
+const QString Usage = uR"(Usage: tessaly jobs --folder DIR [--config TConfig.ini] [--parallel N] [--once [--wait S]] [--verbose]
 
 Runs the job files ("*.ini", sub-folders included) of a jobs folder as the converter
 window does: a job file is locked while its job runs and deleted when it completes, so
@@ -25,6 +27,8 @@ The folder is scanned again at second 0 of every minute.
 
 Options:
   --folder DIR    the jobs folder
+  --config FILE   the viewer's configuration: the shares to log on to ([Login] Path1..9)
+                  and the path map ([PathMap]) for job paths written for other machines
   --parallel N    how many jobs run at once, 1 to 10 (default 1)
   --once          scan once, run what was found, and end: exit 0 when every job completed
   --wait S        with --once: how long a job waits for an input that is still being
@@ -48,6 +52,7 @@ int UsageError(QTextStream &err, const QString &message)
 int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QString folder;
+    QString config;
     int parallel = 1;
     bool once = false;
     bool verbose = false;
@@ -71,13 +76,16 @@ int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         if (arg.startsWith(u"--"_s) && arg.contains(u'=')) {
             option = arg.section(u'=', 0, 0);
             value = arg.section(u'=', 1);
-        } else if (arg == u"--folder"_s || arg == u"--parallel"_s || arg == u"--wait"_s) {
+        } else if (arg == u"--folder"_s || arg == u"--config"_s || arg == u"--parallel"_s
+                   || arg == u"--wait"_s) {
             if (i + 1 >= args.size())
                 return UsageError(err, u"'%1' needs a value"_s.arg(arg));
             value = args.at(++i);
         }
         if (option == u"--folder"_s) {
             folder = value;
+        } else if (option == u"--config"_s) {
+            config = value;
         } else if (option == u"--parallel"_s) {
             bool ok = false;
             parallel = value.toInt(&ok);
@@ -96,8 +104,15 @@ int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         return UsageError(err, u"--folder is missing"_s);
     if (!QFileInfo(folder).isDir())
         return UsageError(err, u"'%1' is not a folder"_s.arg(folder));
+    if (!config.isEmpty() && !QFileInfo(config).isFile())
+        return UsageError(err, u"cannot read '%1'"_s.arg(config));
 
     InstallLog(u"tessaly-jobs"_s, verbose);
+    if (!config.isEmpty()) {
+        TConfigFile ini;
+        ini.Open(config);
+        ConnectConfiguredShares(ini);
+    }
     qCInfo(lcConvert).noquote() << "watching" << QDir(folder).absolutePath() << "with" << parallel << "at a time";
     TConverterQueue queue;
     queue.SetParallel(parallel);
