@@ -33,6 +33,7 @@ class TDbChannelDirectory;
 class TDMCommon;
 class TFAbout;
 class TFilesPage;
+class TPersonsShotPage;
 class TMyTrackBar;
 class TPlayer;
 class TTransportBar;
@@ -121,6 +122,7 @@ public:
     QTabWidget *pc;
     QWidget *tsEPG, *tsFiles, *tsPPG, *tsPersonsShot;
     TFilesPage *FilesPage;
+    TPersonsShotPage *PersonsShotPage;
     QTableView *dbgEPG;
     QTableView *dbgPPG;
     QMenu *pmMainMenue, *pmPG, *pmEPG, *pmPPG, *pmPersonShuts, *pmResizePVW;
@@ -158,6 +160,7 @@ private:
     void acLiveExecute();
     void acRecordExecute();
     void acShowFileExecute();
+    void acShowPersonsShotExecute();
     void acHideExecute();
     void acShowFileInformationExecute();
     void ShowSidePage(QWidget *page);
