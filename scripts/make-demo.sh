@@ -15,12 +15,15 @@ sed -e "s|@DEMO@|$DEMO|g" demo/TConfig.ini.in > build/bin/TConfig.ini
 python3 demo/tools/make_guide.py --db "$DB"
 echo "Demo database: $DB"
 echo "Configuration: build/bin/TConfig.ini"
+# Today's window ends at the time the archive starts being written.
+NOW=$(date '+%Y-%m-%d %H:%M:%S')
 python3 demo/tools/make_archive.py --db "$DB" --config build/bin/TConfig.ini \
   --tessaly build/bin/tessaly
 echo "Archive: $DEMO/archive"
 # Face hits on the demo's moments, with pictures the recogniser "wrote" under D:\FaceRec,
 # which [SnapShots] maps to $DEMO/faces.
-python3 demo/tools/make_faces.py --db "$DB" --pictures "$DEMO/faces" --local 'D:\FaceRec'
+python3 demo/tools/make_faces.py --db "$DB" --pictures "$DEMO/faces" --local 'D:\FaceRec' \
+  --now "$NOW"
 # Channel logos beside the program: Images/<channel name>.png.
 mkdir -p build/bin/Images
 i=0

@@ -75,6 +75,7 @@ bool IsActionBuilt(const QString &name)
         u"acChangeSpeedUp"_s, u"acExtractVideo"_s, u"acConvertMpeg2"_s, u"acConvertLibx264"_s,
         u"acConvertN264"_s, u"acConvertmp3"_s, u"acShowConverterForm"_s, u"acShowServerTimerStatus"_s,
         u"acExport2Excel"_s, u"acShowInTimeLine"_s,
-        u"acPlayPIP"_s, u"acStopPIP"_s};
+        u"acPlayPIP"_s, u"acStopPIP"_s,
+        u"acShowPersonsShot"_s, u"acNewPerson"_s, u"acAssignePerson"_s};
     return built.contains(name);
 }

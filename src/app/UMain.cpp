@@ -21,6 +21,7 @@
 #include "UNamed.h"
 #include "UPictureLayout.h"
 #include "UPipController.h"
+#include "UPersonsShotPage.h"
 #include "UPlatform.h"
 #include "UPlayer.h"
 #include "URegistry.h"
@@ -259,6 +260,12 @@ void Tfmain::CreateSidePanel()
     tsPersonsShot = addPage(u"tsPersonsShot"_s, u"Persons Shot"_s);
     FilesPage = Named(new TFilesPage(FLocator->DayList(), tsFiles), u"FilesPage"_s);
     tsFiles->layout()->addWidget(FilesPage);
+    PersonsShotPage = Named(new TPersonsShotPage(
+        TPersonsShotContext{FContext.DM, [this] { return cbTV->currentText(); },
+                            [this](const QString &channel, const QString &field) { return GetChannelValue(channel, field); },
+                            [this] { return medate->text(); }, [this] { return FContext.DM.Now_(); }},
+        tsPersonsShot), u"PersonsShotPage"_s);
+    tsPersonsShot->layout()->addWidget(PersonsShotPage);
     dbgEPG = Named(new QTableView(tsEPG), u"dbgEPG"_s);
     dbgPPG = Named(new QTableView(tsPPG), u"dbgPPG"_s);
     for (QTableView *grid : {dbgEPG, dbgPPG}) {
@@ -292,6 +299,15 @@ void Tfmain::ConnectActions()
     connect(action(u"acRecord"_s), &QAction::triggered, this, &Tfmain::acRecordExecute);
     connect(action(u"acShowFile"_s), &QAction::triggered, this, &Tfmain::acShowFileExecute);
     connect(action(u"acHide"_s), &QAction::triggered, this, &Tfmain::acHideExecute);
+    connect(action(u"acShowPersonsShot"_s), &QAction::triggered, this, &Tfmain::acShowPersonsShotExecute);
+    PersonsShotPage->BindActions(action(u"acNewPerson"_s), action(u"acAssignePerson"_s), pmPersonShuts);
+    connect(PersonsShotPage, &TPersonsShotPage::playRequested, this, [this](const QString &channel, const QDateTime &moment) {
+        if (!FSession || !FSession->PlayAt(channel, moment))
+            return;
+        medate->SetMoment(moment);
+        GetChannelValue(channel, u"Record"_s);
+        LoadChannelRights();
+    });
     connect(action(u"acShowFileInformation"_s), &QAction::triggered, this, &Tfmain::acShowFileInformationExecute);
     for (const QString &name : {u"acExtractVideo"_s, u"acConvertMpeg2"_s, u"acConvertLibx264"_s,
                                 u"acConvertN264"_s, u"acConvertmp3"_s}) {
@@ -452,6 +468,7 @@ bool Tfmain::init()
         && !ImpersonateUser(settings.ImpersonateAccount, settings.ImpersonatePassword))
         TMessages::ShowError(this, u"can not logged in to "_s + settings.Impersonate);
     SetShamsiMode(settings.ShamsiMode);
+    PersonsShotPage->Init(settings.SnapShotsLocal, settings.SnapShotsNetwork);
     medate->SetMoment(FContext.DM.Now_());
     LCurrent->setText(medate->text().replace(medate->text().indexOf(u' '), 1, u'\n'));
     FTitle = kApplicationTitle + u" Version "_s + GetFileVersion();
@@ -494,8 +511,10 @@ void Tfmain::ActionListUpdate()
     enable(u"acEditEPG"_s, EPGAccessLevel == 2);
     enable(u"acNewPPG"_s, PPGAccessLevel == 2);
     enable(u"acEditPPG"_s, PPGAccessLevel == 2);
-    enable(u"acNewPerson"_s, ShotAccessLevel == 2);
-    enable(u"acAssignePerson"_s, ShotAccessLevel == 2);
+    // Labelling needs a hit to label.
+    const bool hit = PersonsShotPage->CurrentHit().has_value();
+    enable(u"acNewPerson"_s, ShotAccessLevel == 2 && hit);
+    enable(u"acAssignePerson"_s, ShotAccessLevel == 2 && hit);
     enable(u"acShowEPG"_s, EPGAccessLevel > 0);
     enable(u"acShowPPG"_s, PPGAccessLevel > 0);
     enable(u"acShowPersonsShot"_s, ShotAccessLevel > 0);
@@ -713,6 +732,13 @@ void Tfmain::acShowFileExecute()
     FLocator->LoadDay(channel, medate->Moment(), false, message);
     if (!message.isEmpty())
         ShowMessage(message);
+}
+
+void Tfmain::acShowPersonsShotExecute()
+{
+    ShowSidePage(tsPersonsShot);
+    if (!cbTV->SelectedChannel().isEmpty())
+        PersonsShotPage->OpenPersonsShot();
 }
 
 void Tfmain::acHideExecute()

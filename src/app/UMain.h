@@ -33,6 +33,7 @@ class TDbChannelDirectory;
 class TDMCommon;
 class TFAbout;
 class TFilesPage;
+class TPersonsShotPage;
 class TMyTrackBar;
 class TPictureLayout;
 class TPipController;
@@ -129,6 +130,7 @@ public:
     QTabWidget *pc;
     QWidget *tsEPG, *tsFiles, *tsPPG, *tsPersonsShot;
     TFilesPage *FilesPage;
+    TPersonsShotPage *PersonsShotPage;
     QTableView *dbgEPG;
     QTableView *dbgPPG;
     QMenu *pmMainMenue, *pmPG, *pmEPG, *pmPPG, *pmPersonShuts, *pmResizePVW;
@@ -168,6 +170,7 @@ private:
     void acLiveExecute();
     void acRecordExecute();
     void acShowFileExecute();
+    void acShowPersonsShotExecute();
     void acHideExecute();
     void acShowFileInformationExecute();
     void ShowSidePage(QWidget *page);

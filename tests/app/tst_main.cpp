@@ -11,6 +11,9 @@
 #include "UDateEntry.h"
 #include "UMain.h"
 #include "UPlayerSession.h"
+#include "UPersonsShotPage.h"
+#include "uPersonDefine.h"
+#include "TestFiles.h"
 #include "UVideoPanel.h"
 #include "UMessages.h"
 #include "UMpvPlayer.h"
@@ -20,6 +23,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QProcess>
+#include <QTimeEdit>
 #include <QClipboard>
 #include <QApplication>
 #include <QComboBox>
@@ -160,9 +166,9 @@ private slots:
         QCOMPARE(s.Main.EPGAccessLevel, 2);
         QCOMPARE(s.Main.PPGAccessLevel, 1);
         QCOMPARE(s.Main.ShotAccessLevel, 2);
-        // The guide and persons commands are not built yet: they say so instead of
+        // The guide commands are not built yet: they say so instead of
         // doing nothing.
-        for (const QString &name : {u"acShowEPG"_s, u"acEditEPG"_s, u"acAssignePerson"_s, u"acCopyLink2ClipBrd"_s}) {
+        for (const QString &name : {u"acShowEPG"_s, u"acEditEPG"_s, u"acPlayPIP"_s, u"acCopyLink2ClipBrd"_s}) {
             QVERIFY2(!s.Main.action(name)->isEnabled(), qPrintable(name));
             QCOMPARE(s.Main.action(name)->toolTip(), u"Not available yet"_s);
         }
@@ -280,6 +286,8 @@ private slots:
         QCOMPARE(s.Main.EPGAccessLevel, 1);
         QCOMPARE(s.Main.PPGAccessLevel, 0);
         QCOMPARE(s.Main.ShotAccessLevel, 0);
+        QVERIFY(!s.Main.action(u"acShowPersonsShot"_s)->isEnabled());
+        QVERIFY(!s.Main.action(u"acAssignePerson"_s)->isEnabled());
         s.Main.close();
     }
 
@@ -372,6 +380,95 @@ private slots:
         QCOMPARE(s.Login.UserID, 3);
         QCOMPARE(s.Main.EPGAccessLevel, 2); // stored as -2
         s.Main.close();
+    }
+
+    // The Persons Shot page in the window: the day's hits of the channel, a double click
+    // plays the hit's moment through the session, and an assignment writes its rows.
+    void personsShotPagePlaysAHitAndLabelsIt()
+    {
+        const QString db = FDir.filePath(u"faces.db"_s);
+        const QString archive = FDir.filePath(u"archive"_s);
+        QString error;
+        QVERIFY2(TestDb::CreateSqliteDatabase(db, true, &error, archive), qPrintable(error));
+        // Chunks of 3 s around hit 1 (12:01:10 to 12:01:17): chunk k ends 12:01:06 + 3k.
+        const QDateTime start(QDate(2026, 12, 13), QTime(12, 1, 6));
+        const QString run = archive + u"/news24/20261213/run-1201"_s;
+        QVERIFY(QDir().mkpath(run));
+        QProcess ffmpeg;
+        ffmpeg.setWorkingDirectory(run);
+        ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=25"_s,
+                                    u"-t"_s, u"12"_s, u"-c:v"_s, u"mpeg2video"_s, u"-g"_s, u"12"_s, u"-f"_s, u"segment"_s,
+                                    u"-segment_time"_s, u"3"_s, u"-segment_format"_s, u"mpegts"_s,
+                                    u"-segment_start_number"_s, u"1"_s, u"%05d.mpg"_s});
+        QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        for (int k = 1; k <= 4; ++k)
+            QVERIFY(SetLastWrite(run + u"/%1.mpg"_s.arg(k, 5, 10, QChar(u'0')), start.addSecs(3 * k)));
+        QVERIFY(SetLastWrite(run, start.addSecs(12)));
+        const QString config = FDir.filePath(u"faces.ini"_s);
+        QFile ini(config);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Settings]\nProvider Name=sqlite\nDBServer=" + db.toUtf8() + "\nSnapshotPath="
+                  + FDir.filePath(u"snaps"_s).toUtf8() + "\n[SnapShots]\nLocal=D:\\FaceRec\nNetwork="
+                  + FDir.path().toUtf8() + "\n");
+        ini.close();
+
+        FMessages.clear();
+        TSession s(config, {u"TessalyViewer"_s, u"faces"_s});
+        QVERIFY(LogInAndShow(s));
+        QVERIFY(s.Main.cbTV->SelectChannel(u"News 24"_s));
+        s.Main.medate->SetMoment(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
+        s.Main.action(u"acShowPersonsShot"_s)->trigger();
+        TPersonsShotPage *page = s.Main.PersonsShotPage;
+        QVERIFY(page->isVisible());
+        QCOMPARE(page->uniqPersonsShot()->rowCount(), 3);
+        QCOMPARE(page->CurrentHit()->ID, 3);
+        QTRY_VERIFY(s.Main.action(u"acAssignePerson"_s)->isEnabled());
+
+        QTableView *grid = page->dbgPersonsShots;
+        const QRect cell = grid->visualRect(page->uniqPersonsShot()->index(2, 0)); // hit 1
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(s.Main.session()->Mode(), TSessionMode::Archive);
+        QCOMPARE(s.Main.session()->Channel(), u"News 24"_s);
+        QCOMPARE(s.Main.session()->CurrentFile(), run + u"/00002.mpg"_s);
+        QCOMPARE(s.Main.medate->text(), u"2026/12/13 12:01:10"_s);
+        QVERIFY2(FMessages.isEmpty(), qPrintable(FMessages.join(u'\n')));
+
+        // Assign hit 1 to a person, from midnight of today.
+        TfPersonDefine *dialog = page->fPersonDefine();
+        auto *poll = new QTimer(dialog);
+        connect(poll, &QTimer::timeout, dialog, [dialog, poll] {
+            if (!dialog->isVisible())
+                return;
+            poll->stop();
+            dialog->eName->setText(u"Ali"_s);
+            dialog->dtpTime->setTime(QTime(0, 0));
+            dialog->Buttons->button(QDialogButtonBox::Ok)->click();
+        });
+        poll->start(20);
+        s.Main.action(u"acAssignePerson"_s)->trigger();
+        s.Main.close();
+
+        QSqlDatabase check = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"faces"_s);
+        check.setDatabaseName(db);
+        QVERIFY(check.open());
+        {
+            QSqlQuery label(u"select imageID, personID, condition from LabeledFaces"_s, check);
+            QVERIFY(label.next());
+            QCOMPARE(label.value(0).toInt(), 1);
+            QCOMPARE(label.value(1).toInt(), 3);
+            QCOMPARE(label.value(2).toString(), u"dateTime>'"_s + QDate::currentDate().toString(u"yyyy/MM/dd"_s) + u"'"_s);
+            QVERIFY(!label.next());
+            QSqlQuery hit(u"select isLabeled, personId, recognitionScore, PersonName from FaceRecognitionHistory where ID=1"_s, check);
+            QVERIFY(hit.next());
+            QCOMPARE(hit.value(0).toInt(), 1);
+            QCOMPARE(hit.value(1).toInt(), 3);
+            QCOMPARE(hit.value(2).toDouble(), 1.0);
+            QCOMPARE(hit.value(3).toString(), u"Ali Rezaei"_s);
+        }
+        check.close();
+        check = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"faces"_s);
     }
 
     void noDatabaseEndsStartUpQuietly()

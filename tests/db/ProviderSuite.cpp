@@ -1,4 +1,6 @@
 #include "ProviderSuite.h"
+#include "UFaceLabels.h"
+#include "UPersonsShot.h"
 
 #include "ULoginCore.h"
 
@@ -344,6 +346,57 @@ void TProviderSuite::personAndFaceLabelling()
     QSqlQuery byName = dm->Query(s.FacesByName(u"1-1-2"_s, u"'Sam'"_s));
     QVERIFY(byName.next());
     QCOMPARE(byName.value(u"ID"_s).toInt(), 2);
+}
+
+// The hits grid reads the server's date-times (text on SQLite, DATETIME on MariaDB) into
+// the same texts, and a label writes its two rows on each server.
+void TProviderSuite::hitsGridAndLabelsThroughThePersonsLayer()
+{
+    QString error;
+    const auto settings = CreateDatabase(u"faceslayer"_s, &error);
+    QVERIFY2(settings, qPrintable(error));
+    auto dm = Connect(*settings);
+    QVERIFY(dm);
+
+    TPersonsShotModel model;
+    model.setQuery(dm->Query(PersonsShotStatement(dm->statements(), u"1-1-2"_s, QString(),
+                                                  u"2026/12/13 00:00:00"_s)));
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.index(2, TPersonsShotModel::colID).data().toInt(), 1);
+    QCOMPARE(model.index(2, TPersonsShotModel::colStart).data().toString(), u"2026/12/13 12:01:10"_s);
+    QCOMPARE(model.index(2, TPersonsShotModel::colEnd).data().toString(), u"7"_s);
+    QCOMPARE(model.index(1, TPersonsShotModel::colEnd).data().toString(), u"42"_s);
+    model.clear();
+
+    TFaceLabels labels(*dm);
+    QCOMPARE(labels.AddPerson(u"Ann"_s), -1); // part of Anna Berg
+    QCOMPARE(labels.AddPerson(u"Zed O'Quill"_s), 5);
+    QCOMPARE(labels.TrainingImage(1), u"faces/training/anna-1.jpg"_s);
+    QCOMPARE(labels.TrainingImage(2), QString());
+    labels.Assign(1, 5, u"Zed O'Quill"_s, QDateTime(QDate(2026, 12, 13), QTime(0, 0)));
+    labels.LabelNew(3, 5, u"Zed O'Quill"_s, u"D:\\FaceRec\\x.jpg"_s,
+                    QDateTime(QDate(2026, 12, 13), QTime(18, 0, 5)));
+    // "condition" is a reserved word on MariaDB: read the row whole.
+    QSqlQuery rows = dm->Query({u"select * from LabeledFaces order by ID"_s, {}});
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(u"imageID"_s).toInt(), 1);
+    QCOMPARE(rows.value(u"condition"_s).toString(), u"dateTime>'2026/12/13'"_s);
+    QVERIFY(rows.next());
+    QVERIFY(rows.isNull(u"imageID"_s));
+    QCOMPARE(rows.value(u"imagePath"_s).toString(), u"D:\\FaceRec\\x.jpg"_s);
+    QCOMPARE(rows.value(u"condition"_s).toString(), u"dateTime>'2026/12/13 18:00:05'"_s);
+    QVERIFY(!rows.next());
+    QSqlQuery hits = dm->Query({u"select ID, isLabeled, personId, PersonName from FaceRecognitionHistory where personId=5 order by ID"_s, {}});
+    QVERIFY(hits.next());
+    QCOMPARE(hits.value(0).toInt(), 1);
+    QCOMPARE(hits.value(1).toInt(), 1);
+    QCOMPARE(hits.value(3).toString(), u"Zed O'Quill"_s);
+    QVERIFY(hits.next());
+    QCOMPARE(hits.value(0).toInt(), 3);
+
+    // The first person of an empty table is number 1.
+    dm->ExecSql({u"delete from person"_s, {}});
+    QCOMPARE(labels.AddPerson(u"First"_s), 1);
 }
 
 void TProviderSuite::databaseErrorsRaiseWithDriverText()

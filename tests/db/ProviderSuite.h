@@ -43,6 +43,7 @@ private slots:
     void statementsFindTheirRows_data();
     void statementsFindTheirRows();
     void personAndFaceLabelling();
+    void hitsGridAndLabelsThroughThePersonsLayer();
     void databaseErrorsRaiseWithDriverText();
     void clockFollowsSameMachineServer();
     void clockCorrectsSkewedWorkstation();

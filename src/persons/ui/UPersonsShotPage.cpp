@@ -95,6 +95,7 @@ TPersonsShotPage::TPersonsShotPage(TPersonsShotContext context, QWidget *parent)
     splPersonsShot->setStretchFactor(0, 3);
     splPersonsShot->setStretchFactor(1, 2);
     splPersonsShot->setChildrenCollapsible(false);
+    splPersonsShot->setSizes({300, 200}); // in proportion once the page has its size
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +168,8 @@ void TPersonsShotPage::RunQuery(const TSqlStatement &statement, int keepHitId)
         header->moveSection(header->visualIndex(TPersonsShotModel::colPersonName), 1);
     dbgPersonsShots->setColumnWidth(TPersonsShotModel::colID, 40);
     dbgPersonsShots->setColumnWidth(TPersonsShotModel::colPersonName, 100);
-    dbgPersonsShots->setColumnWidth(TPersonsShotModel::colStart, 130);
+    dbgPersonsShots->setColumnWidth(TPersonsShotModel::colStart,
+                                    dbgPersonsShots->fontMetrics().horizontalAdvance(u"0000/00/00 00:00:00"_s) + 10);
     dbgPersonsShots->setColumnWidth(TPersonsShotModel::colEnd, 30);
     int row = 0;
     if (keepHitId >= 0) {
