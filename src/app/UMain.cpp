@@ -14,6 +14,7 @@
 #include "UDbChannelDirectory.h"
 #include "UFilesPage.h"
 #include "ULogin.h"
+#include "UMainGuides.h"
 #include "UMediaInfoWindow.h"
 #include "UMessages.h"
 #include "UMyTrackBar.h"
@@ -217,13 +218,9 @@ void Tfmain::CreateSidePanel()
     tsPersonsShot = addPage(u"tsPersonsShot"_s, u"Persons Shot"_s);
     FilesPage = Named(new TFilesPage(FLocator->DayList(), tsFiles), u"FilesPage"_s);
     tsFiles->layout()->addWidget(FilesPage);
-    dbgEPG = Named(new QTableView(tsEPG), u"dbgEPG"_s);
-    dbgPPG = Named(new QTableView(tsPPG), u"dbgPPG"_s);
-    for (QTableView *grid : {dbgEPG, dbgPPG}) {
-        grid->setModel(new QStandardItemModel(0, 5, grid));
-        grid->setContextMenuPolicy(Qt::CustomContextMenu);
-        grid->parentWidget()->layout()->addWidget(grid);
-    }
+    FGuides = new TMainGuides(*this, FContext.DM, [this] { return FContext.Login.UserID; });
+    dbgEPG = FGuides->EPGPage()->grid;
+    dbgPPG = FGuides->PPGPage()->grid;
     pc->hide();
 }
 
@@ -260,6 +257,7 @@ void Tfmain::ConnectActions()
     connect(action(u"acShowServerTimerStatus"_s), &QAction::triggered, this, &Tfmain::acShowServerTimerStatusExecute);
     connect(action(u"acChangeSpeedUp"_s), &QAction::triggered, FBar, &TTransportBar::SpeedUp);
     connect(action(u"acChangeSpeeddown"_s), &QAction::triggered, FBar, &TTransportBar::SpeedDown);
+    FGuides->Connect();
     // Commands of parts still to come do not pretend to work.
     for (QAction *a : std::as_const(FActionList)) {
         if (!IsActionBuilt(a->objectName())) {

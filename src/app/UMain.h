@@ -44,6 +44,7 @@ class TFConverter;
 class TfConvertDialog;
 class TfmSVDRStatus;
 class TfmLogin;
+class TMainGuides;
 class TStyleManager;
 class TUserStore;
 
@@ -79,6 +80,7 @@ public:
     TFConverter *converter() const { return FConverter; }
     TfConvertDialog *convertDialog() const { return FConvertDialog; }
     TfmSVDRStatus *svdrStatus() const { return FSVDRStatus; }
+    TMainGuides *guides() const { return FGuides; }
     void ConvertVideo(int CopyMode, const QString &CurrentTV, const QString &CurrentMedia,
                       const QDateTime &When, int SelStart, int SelDur);
     void acExtractVideoExecute(int tag);
@@ -133,6 +135,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class TMainGuides;
     void CreateActions();
     void CreateControls();
     void CreatePictureArea();
@@ -181,6 +184,7 @@ private:
     TFConverter *FConverter = nullptr;
     TfConvertDialog *FConvertDialog = nullptr;
     TfmSVDRStatus *FSVDRStatus = nullptr;
+    TMainGuides *FGuides = nullptr;
     std::unique_ptr<TPlayerSession> FSession;
     QTimer *FIdleTimer = nullptr;
     int FPcWidth = 327;
