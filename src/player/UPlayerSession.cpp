@@ -665,8 +665,13 @@ void TPlayerSession::ApplyProgrammeMarks()
 {
     if (!FProgrammeStart.isValid() || !FStreamStart.isValid() || FDurationMs <= 0)
         return;
-    const qint64 in = std::clamp<qint64>(FStreamStart.msecsTo(FProgrammeStart), 0, FDurationMs);
     const qint64 out = FProgrammeEnd.isValid() ? FStreamStart.msecsTo(FProgrammeEnd) : FDurationMs;
+    if (out <= 0) {
+        // Over before the recording starts: nothing of it to mark.
+        FProgrammeStart = FProgrammeEnd = QDateTime();
+        return;
+    }
+    const qint64 in = std::clamp<qint64>(FStreamStart.msecsTo(FProgrammeStart), 0, FDurationMs);
     const qint64 size = StreamSize();
     FSelStart = int(in);
     FMarkInByte = size * in / FDurationMs;

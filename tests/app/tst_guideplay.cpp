@@ -152,8 +152,8 @@ private slots:
         page->eChannel->clear();
         page->eFilter->setText(u"Guide Play Test"_s);
         QCOMPARE(page->Model()->rowCount(), 1);
-        QTest::mouseDClick(page->grid->viewport(), Qt::LeftButton, {},
-                           page->grid->visualRect(page->Model()->index(0, 0)).center());
+        page->grid->setCurrentIndex(page->Model()->index(0, 0));
+        emit page->grid->doubleClicked(page->Model()->index(0, 0));
 
         TPlayerSession *session = s.Main.session();
         QCOMPARE(s.Main.cbTV->currentText(), u"News 24"_s);

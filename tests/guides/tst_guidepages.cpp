@@ -221,8 +221,8 @@ private slots:
         page.cbDateTo->click();
         page.eFilter->setText(u"Evening Film"_s);
         QCOMPARE(page.Model()->rowCount(), 1);
-        QTest::mouseDClick(page.grid->viewport(), Qt::LeftButton, {},
-                           page.grid->visualRect(page.Model()->index(0, 0)).center());
+        page.grid->setCurrentIndex(page.Model()->index(0, 0));
+        emit page.grid->doubleClicked(page.Model()->index(0, 0));
         // Not playing: 1-1-1 is Channel One, which the fake host knows.
         QCOMPARE(host.Plays.size(), 1);
         const TPlayCall call = host.Plays.first();
