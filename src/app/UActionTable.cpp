@@ -76,6 +76,8 @@ bool IsActionBuilt(const QString &name)
         u"acConvertN264"_s, u"acConvertmp3"_s, u"acShowConverterForm"_s, u"acShowServerTimerStatus"_s,
         u"acExport2Excel"_s, u"acShowInTimeLine"_s,
         u"acPlayPIP"_s, u"acStopPIP"_s,
-        u"acShowPersonsShot"_s, u"acNewPerson"_s, u"acAssignePerson"_s};
+        u"acShowPersonsShot"_s, u"acNewPerson"_s, u"acAssignePerson"_s,
+        u"acShowEPG"_s, u"acShowPPG"_s, u"acShowFilesEPG"_s, u"acRecordEPG"_s, u"acEditEPG"_s,
+        u"acNewEPG"_s, u"acEditPPG"_s, u"acNewPPG"_s};
     return built.contains(name);
 }

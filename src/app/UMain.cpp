@@ -15,6 +15,7 @@
 #include "UEPGTools.h"
 #include "UFilesPage.h"
 #include "ULogin.h"
+#include "UMainGuides.h"
 #include "UMediaInfoWindow.h"
 #include "UMessages.h"
 #include "UMyTrackBar.h"
@@ -266,13 +267,9 @@ void Tfmain::CreateSidePanel()
                             [this] { return medate->text(); }, [this] { return FContext.DM.Now_(); }},
         tsPersonsShot), u"PersonsShotPage"_s);
     tsPersonsShot->layout()->addWidget(PersonsShotPage);
-    dbgEPG = Named(new QTableView(tsEPG), u"dbgEPG"_s);
-    dbgPPG = Named(new QTableView(tsPPG), u"dbgPPG"_s);
-    for (QTableView *grid : {dbgEPG, dbgPPG}) {
-        grid->setModel(new QStandardItemModel(0, 5, grid));
-        grid->setContextMenuPolicy(Qt::CustomContextMenu);
-        grid->parentWidget()->layout()->addWidget(grid);
-    }
+    FGuides = new TMainGuides(*this, FContext.DM, [this] { return FContext.Login.UserID; });
+    dbgEPG = FGuides->EPGPage()->grid;
+    dbgPPG = FGuides->PPGPage()->grid;
     pc->hide();
 }
 
@@ -321,6 +318,7 @@ void Tfmain::ConnectActions()
     connect(FEPGTools, &TEPGTools::playedAt, medate, &TDateEntry::SetMoment);
     connect(action(u"acChangeSpeedUp"_s), &QAction::triggered, FBar, &TTransportBar::SpeedUp);
     connect(action(u"acChangeSpeeddown"_s), &QAction::triggered, FBar, &TTransportBar::SpeedDown);
+    FGuides->Connect();
     // Commands of parts still to come do not pretend to work.
     for (QAction *a : std::as_const(FActionList)) {
         if (!IsActionBuilt(a->objectName())) {

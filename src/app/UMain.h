@@ -48,6 +48,7 @@ class TfConvertDialog;
 class TfmSVDRStatus;
 class TfmLogin;
 class TEPGTools;
+class TMainGuides;
 class TStyleManager;
 class TUserStore;
 
@@ -88,6 +89,7 @@ public:
     // Guide export, timeline and the position bar's programmes; its SetSelection is
     // where the EPG page hands over its current statement.
     TEPGTools *epgTools() const { return FEPGTools; }
+    TMainGuides *guides() const { return FGuides; }
     void ConvertVideo(int CopyMode, const QString &CurrentTV, const QString &CurrentMedia,
                       const QDateTime &When, int SelStart, int SelDur);
     void acExtractVideoExecute(int tag);
@@ -143,6 +145,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class TMainGuides;
     void CreateActions();
     void CreateControls();
     void CreatePictureArea();
@@ -197,6 +200,7 @@ private:
     TEPGTools *FEPGTools = nullptr;
     // The main session (its picture fills the area) and the picture-in-picture one; a
     // swap exchanges them.
+    TMainGuides *FGuides = nullptr;
     std::unique_ptr<TPlayerSession> FSession;
     std::unique_ptr<TPlayerSession> FSessionPIP;
     std::unique_ptr<TPipController> FPip;

@@ -48,6 +48,16 @@ QVariant TGuideModel::Field(int row, const QString &name) const
     return QSqlQueryModel::data(createIndex(row, at), Qt::DisplayRole);
 }
 
+QSqlRecord TGuideModel::Row(int row) const
+{
+    QSqlRecord record = QSqlQueryModel::record();
+    if (row < 0 || row >= rowCount())
+        return {};
+    for (int i = 0; i < record.count(); ++i)
+        record.setValue(i, QSqlQueryModel::data(createIndex(row, i), Qt::DisplayRole));
+    return record;
+}
+
 QString TGuideModel::CellText(int row, const QString &field) const
 {
     const QString text = Field(row, field).toString();

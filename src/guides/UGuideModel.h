@@ -36,7 +36,8 @@ public:
 
     // A field of a row by name (any field of the statement, shown or not).
     QVariant Field(int row, const QString &name) const;
-    QSqlRecord Row(int row) const { return record(row); }
+    // Every field of a row (QSqlQueryModel::record(row) would read the shown columns).
+    QSqlRecord Row(int row) const;
     // The text a cell shows.
     QString CellText(int row, const QString &field) const;
     bool IsPast(int row) const;

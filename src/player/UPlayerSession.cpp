@@ -195,6 +195,7 @@ void TPlayerSession::ResetMarks()
     FSelStart = FSelEnd = 0;
     FMarkOutSet = false;
     FMarkInByte = FMarkOutByte = 0;
+    FProgrammeStart = FProgrammeEnd = QDateTime();
 }
 
 void TPlayerSession::OpenSource(const QString &source, TSessionMode mode, qint64 startUs)
@@ -255,6 +256,7 @@ void TPlayerSession::OnFileOpened()
     }
     if (MillisecondBar())
         FBarMaximum = int(FDurationMs);
+    ApplyProgrammeMarks();
     emit pictureText(wasLost ? u"Signal back"_s : QString());
     if (wasLost)
         QTimer::singleShot(2000, this, [this] {
@@ -659,6 +661,36 @@ bool TPlayerSession::SetMarkOut()
     FMarkOutByte = FAdapter->Position();
     emit marksChanged();
     return true;
+}
+
+void TPlayerSession::MarkProgramme(const QDateTime &start, const QDateTime &end)
+{
+    FProgrammeStart = start;
+    FProgrammeEnd = end;
+    if (FOpened && !FLoading && FStreamStart.isValid()) {
+        ApplyProgrammeMarks();
+        emit marksChanged();
+    }
+}
+
+void TPlayerSession::ApplyProgrammeMarks()
+{
+    if (!FProgrammeStart.isValid() || !FStreamStart.isValid() || FDurationMs <= 0)
+        return;
+    const qint64 out = FProgrammeEnd.isValid() ? FStreamStart.msecsTo(FProgrammeEnd) : FDurationMs;
+    if (out <= 0) {
+        // Over before the recording starts: nothing of it to mark.
+        FProgrammeStart = FProgrammeEnd = QDateTime();
+        return;
+    }
+    const qint64 in = std::clamp<qint64>(FStreamStart.msecsTo(FProgrammeStart), 0, FDurationMs);
+    const qint64 size = StreamSize();
+    FSelStart = int(in);
+    FMarkInByte = size * in / FDurationMs;
+    FMarkOutSet = out < FDurationMs;
+    FSelEnd = int(std::clamp<qint64>(out, in, FDurationMs));
+    FMarkOutByte = FMarkOutSet ? size * FSelEnd / FDurationMs : 0;
+    FProgrammeStart = FProgrammeEnd = QDateTime();
 }
 
 void TPlayerSession::ClearMarkIn()

@@ -69,6 +69,10 @@ public:
     bool SetMarkOut();
     void ClearMarkIn();
     void ClearMarks();
+    // Marks a programme by its wall-clock start and end: at once when the stream that
+    // holds it is open, else as soon as the open in progress is done. An end beyond the
+    // joined stream leaves the mark-out following the stream's end.
+    void MarkProgramme(const QDateTime &start, const QDateTime &end);
     // The clock's work (every 100 ms): position, live watchdog, hold-to-seek.
     void Tick();
 
@@ -130,6 +134,7 @@ private:
     void OpenSource(const QString &source, TSessionMode mode, qint64 startUs);
     void ResetStream();
     void ResetMarks();
+    void ApplyProgrammeMarks();
     void OnFileOpened();
     void OnOpenFailed(const QString &reason);
     void OnStreamEnded(const QString &reason);
@@ -178,6 +183,8 @@ private:
     bool FMarkOutSet = false;
     qint64 FMarkInByte = 0;
     qint64 FMarkOutByte = 0;
+    QDateTime FProgrammeStart; // a programme to mark once the stream is open
+    QDateTime FProgrammeEnd;
     double FSpeed = 1.0;
     int FVolume = 100;
     bool FMuted = false;

@@ -166,9 +166,17 @@ private slots:
         QCOMPARE(s.Main.EPGAccessLevel, 2);
         QCOMPARE(s.Main.PPGAccessLevel, 1);
         QCOMPARE(s.Main.ShotAccessLevel, 2);
-        // The guide commands are not built yet: they say so instead of
-        // doing nothing.
-        for (const QString &name : {u"acShowEPG"_s, u"acEditEPG"_s, u"acPlayPIP"_s, u"acCopyLink2ClipBrd"_s}) {
+        // The guide commands follow the levels: EPG 2 shows and edits, PPG 1 only shows.
+        for (const QString &name : {u"acShowEPG"_s, u"acEditEPG"_s, u"acNewEPG"_s, u"acShowPPG"_s})
+            QVERIFY2(s.Main.action(name)->isEnabled(), qPrintable(name));
+        for (const QString &name : {u"acEditPPG"_s, u"acNewPPG"_s}) {
+            QVERIFY2(!s.Main.action(name)->isEnabled(), qPrintable(name));
+            QVERIFY(s.Main.action(name)->toolTip() != u"Not available yet"_s);
+        }
+        // The persons commands, the export and the timeline are not built yet: they say
+        // so instead of doing nothing.
+        for (const QString &name : {u"acAssignePerson"_s, u"acPlayPIP"_s, u"acCopyLink2ClipBrd"_s,
+                                    u"acExport2Excel"_s, u"acShowInTimeLine"_s}) {
             QVERIFY2(!s.Main.action(name)->isEnabled(), qPrintable(name));
             QCOMPARE(s.Main.action(name)->toolTip(), u"Not available yet"_s);
         }

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -212,8 +213,12 @@ private slots:
         TGuideFilter filter;
         filter.Search = u"Bulk"_s;
         model.Open(FDM.Query(FDM.statements().BrowseEPG(EPGFilterClause(filter))));
-        QVERIFY2(model.rowCount() < 1000, qPrintable(QString::number(model.rowCount())));
-        QVERIFY(model.canFetchMore());
+        // A driver that reports the result's size (the MySQL client holds the result) gives
+        // every row count at once; the rows are still read only when shown.
+        if (!FDM.unic().driver()->hasFeature(QSqlDriver::QuerySize)) {
+            QVERIFY2(model.rowCount() < 1000, qPrintable(QString::number(model.rowCount())));
+            QVERIFY(model.canFetchMore());
+        }
         while (model.canFetchMore())
             model.fetchMore();
         QCOMPARE(model.rowCount(), 1000);

@@ -1,0 +1,531 @@
+#include "UGuidePage.h"
+#include "DateFunc.h"
+#include "UDMCommon.h"
+#include "UMessages.h"
+#include "UMetadata.h"
+#include "UMetadataCore.h"
+#include "UNamed.h"
+
+#include <QAction>
+#include <QCalendar>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString Text(const QSqlRecord &row, const QString &field) { return row.value(field).toString(); }
+
+int TimeStrToSecondsOrZero(const QString &text)
+{
+    try {
+        return TimeStrToSeconds(text);
+    } catch (const EConvertError &) {
+        return 0;
+    }
+}
+
+// Enter on the grid plays the row, like a double click.
+class TEnterFilter : public QObject {
+public:
+    TEnterFilter(QObject *parent, std::function<void()> onEnter)
+        : QObject(parent), FOnEnter(std::move(onEnter)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                FOnEnter();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FOnEnter;
+};
+
+} // namespace
+
+QString RowGuideCode(const QSqlRecord &row)
+{
+    return Text(row, u"BID"_s) + u'-' + Text(row, u"TID"_s) + u'-' + Text(row, u"CID"_s);
+}
+
+QString MarkOutToMinSec(const QString &hourMinSec)
+{
+    try {
+        return HourMinSecToMinSec(hourMinSec);
+    } catch (const EConvertError &) {
+        return u"000:00"_s;
+    }
+}
+
+// ---- cells -------------------------------------------------------------------------
+
+void TGuideCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const
+{
+    const QPalette &palette = option.palette;
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    // The style's pressed-button colour behind the selected row.
+    const QColor back = selected ? palette.color(QPalette::Active, QPalette::Mid)
+                                 : palette.color(QPalette::Base);
+    // Programmes already started: the style's disabled text colour.
+    const QColor fore = index.data(TGuideModel::PastRole).toBool()
+        ? palette.color(QPalette::Disabled, QPalette::WindowText)
+        : palette.color(QPalette::Active, QPalette::Text);
+    painter->save();
+    painter->fillRect(option.rect, back);
+    painter->setPen(fore);
+    painter->setFont(option.font);
+    const QRect textRect = option.rect.adjusted(3, 2, 0, 0);
+    const QString text = option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight,
+                                                       textRect.width());
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    painter->restore();
+}
+
+// ---- the shared page -----------------------------------------------------------------
+
+TGuidePage::TGuidePage(TGuideHost &host, TGuideModel::TKind kind, const QString &prefix,
+                       QWidget *parent)
+    : QWidget(parent)
+    , FHost(host)
+{
+    const bool epg = kind == TGuideModel::TKind::EPG;
+    FModel = new TGuideModel(kind, epg ? TGuideModel::EPGColumns() : TGuideModel::PPGColumns(), this);
+    FModel->SetNow([this] { return FHost.Now_(); });
+    FWidths = epg ? QList<int>{170, 48, 60, 72, 60} : QList<int>{150, 150, 72, 60, 60};
+
+    auto *form = new QGridLayout;
+    form->setContentsMargins(0, 0, 0, 0);
+    auto button = [this](const QString &name) {
+        auto *b = Named(new QToolButton(this), name);
+        b->setText(u"x"_s);
+        b->setAutoRaise(true);
+        return b;
+    };
+    eChannel = Named(new QLineEdit(this), epg ? u"eChannel"_s : u"ePPGChannel"_s);
+    sbShowAll = button(epg ? u"sbShowAllEPG"_s : u"SpeedButton2"_s);
+    eFilter = Named(new QLineEdit(this), epg ? u"eEPGFilter"_s : u"ePPGFilter"_s);
+    eFilter->setAlignment(Qt::AlignRight);
+    sbClear = button(epg ? u"sbClearEPG"_s : u"SpeedButton3"_s);
+    auto picker = [this](const QString &name) {
+        auto *d = Named(new QDateEdit(QDate::currentDate(), this), name);
+        d->setDisplayFormat(u"yyyy/MM/dd"_s);
+        d->setCalendarPopup(true);
+        return d;
+    };
+    dateFrom = picker(epg ? u"datefrom"_s : u"ppgDateFrom"_s);
+    dateTo = picker(epg ? u"DateTo"_s : u"PPGDateTo"_s);
+    cbDateFrom = NamedCheckBox(epg ? u"cbDateFrom"_s : u"cbPPGDateFrom"_s, QString(), this);
+    cbDateTo = NamedCheckBox(epg ? u"cbDateTo"_s : u"cbPPGDateTo"_s, QString(), this);
+    cbDateFrom->setChecked(true);
+    cbDateTo->setChecked(true);
+    form->addWidget(new QLabel(u"Channel"_s, this), 0, 0);
+    form->addWidget(eChannel, 0, 1, 1, 2);
+    form->addWidget(sbShowAll, 0, 3);
+    form->addWidget(new QLabel(u"Search"_s, this), 1, 0);
+    form->addWidget(eFilter, 1, 1, 1, 2);
+    form->addWidget(sbClear, 1, 3);
+    form->addWidget(new QLabel(u"Date from"_s, this), 2, 0);
+    form->addWidget(dateFrom, 2, 1);
+    form->addWidget(cbDateFrom, 2, 2);
+    form->addWidget(new QLabel(u"Date to"_s, this), 3, 0);
+    form->addWidget(dateTo, 3, 1);
+    form->addWidget(cbDateTo, 3, 2);
+    form->setColumnStretch(1, 1);
+
+    grid = Named(new QTableView(this), epg ? u"dbgEPG"_s : u"dbgPPG"_s);
+    grid->setModel(FModel);
+    grid->setItemDelegate(new TGuideCellDelegate(grid));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setLayoutDirection(Qt::RightToLeft);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->verticalHeader()->hide();
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    grid->setWordWrap(false);
+    if (epg) {
+        QFont font(u"Tahoma"_s);
+        font.setPixelSize(13);
+        grid->setFont(font);
+    }
+    mDesc = Named(new QPlainTextEdit(this), epg ? u"mEPGDesc"_s : u"mDesc"_s);
+    mDesc->setReadOnly(true);
+    splitter = Named(new QSplitter(Qt::Vertical, this), prefix + u"Splitter"_s);
+    splitter->addWidget(grid);
+    splitter->addWidget(mDesc);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->addLayout(form);
+    column->addWidget(splitter, 1);
+    ApplyWidths();
+
+    connect(eChannel, &QLineEdit::textChanged, this, &TGuidePage::Filter);
+    connect(eFilter, &QLineEdit::textChanged, this, &TGuidePage::Filter);
+    connect(dateFrom, &QDateEdit::dateChanged, this, &TGuidePage::Filter);
+    connect(dateTo, &QDateEdit::dateChanged, this, &TGuidePage::Filter);
+    for (auto [box, edit] : {std::pair{cbDateFrom, dateFrom}, std::pair{cbDateTo, dateTo}}) {
+        connect(box, &QCheckBox::clicked, this, [this, box, edit] {
+            edit->setEnabled(box->isChecked());
+            Filter();
+        });
+    }
+    connect(sbShowAll, &QToolButton::clicked, eChannel, &QLineEdit::clear);
+    connect(sbClear, &QToolButton::clicked, eFilter, &QLineEdit::clear);
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TGuidePage::AfterScroll);
+    connect(grid, &QTableView::doubleClicked, this, [this] {
+        if (CurrentRowIndex() >= 0)
+            PlayRow(CurrentRow());
+    });
+    grid->installEventFilter(new TEnterFilter(grid, [this] {
+        if (CurrentRowIndex() >= 0)
+            PlayRow(CurrentRow());
+    }));
+}
+
+int TGuidePage::CurrentRowIndex() const
+{
+    const QModelIndex current = grid->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+QSqlRecord TGuidePage::CurrentRow() const
+{
+    const int row = CurrentRowIndex();
+    return row < 0 ? QSqlRecord() : FModel->Row(row);
+}
+
+void TGuidePage::ApplyWidths()
+{
+    for (int i = 0; i < FWidths.size(); ++i)
+        grid->setColumnWidth(i, FWidths.at(i));
+}
+
+void TGuidePage::Filter()
+{
+    if (FQuiet)
+        return;
+    TDMCommon &dm = FHost.GuideDM();
+    if (!dm.connected())
+        return;
+    mDesc->clear();
+    TGuideFilter filter;
+    filter.Channel = eChannel->text();
+    filter.Search = eFilter->text();
+    if (dateFrom->isEnabled())
+        filter.From = dateFrom->date();
+    if (dateTo->isEnabled())
+        filter.To = dateTo->date();
+    const TSqlCondition clause = Clause(filter);
+    if (FLastClause && SameCondition(*FLastClause, clause))
+        return;
+    const TSqlStatement statement = Statement(dm.statements(), clause);
+    FModel->Close();
+    FStatement = statement;
+    FLastClause = clause;
+    ++FSent;
+    FModel->Open(dm.Query(statement));
+    ApplyWidths();
+    if (FModel->rowCount() > 0)
+        grid->setCurrentIndex(FModel->index(0, 0));
+    else
+        AfterScroll();
+}
+
+void TGuidePage::Refresh()
+{
+    if (!FModel->IsOpen() || FStatement.Sql.isEmpty())
+        return;
+    const int row = CurrentRowIndex();
+    FModel->Open(FHost.GuideDM().Query(FStatement));
+    ApplyWidths();
+    while (row >= FModel->rowCount() && FModel->canFetchMore())
+        FModel->fetchMore();
+    if (FModel->rowCount() > 0)
+        grid->setCurrentIndex(FModel->index(std::clamp(row, 0, FModel->rowCount() - 1), 0));
+    AfterScroll();
+}
+
+void TGuidePage::ResetForShow(const QString &channel, const QString &channelBoxText)
+{
+    Q_UNUSED(channel);
+    // The pickers show the display calendar; the clause converts as each guide needs.
+    const QCalendar calendar(ShamsiMode() ? QCalendar::System::Jalali
+                                          : QCalendar::System::Gregorian);
+    FQuiet = true;
+    for (QDateEdit *edit : {dateFrom, dateTo}) {
+        edit->setCalendar(calendar);
+        edit->setDate(QDate::currentDate());
+    }
+    eFilter->clear();
+    if (!channelBoxText.isEmpty())
+        eChannel->setText(channelBoxText);
+    FQuiet = false;
+    Filter();
+}
+
+void TGuidePage::AfterScroll()
+{
+    const QSqlRecord row = CurrentRow();
+    if (row.isEmpty()) {
+        mDesc->clear();
+    } else {
+        SetDescriptionDirection(Text(row, u"Title"_s));
+        ShowDescription(row);
+    }
+    emit currentRowChanged();
+}
+
+void TGuidePage::SetDescriptionDirection(const QString &title)
+{
+    if (title.isEmpty())
+        return;
+    const bool leftToRight = title.at(0).unicode() <= 130;
+    const Qt::LayoutDirection direction = leftToRight ? Qt::LeftToRight : Qt::RightToLeft;
+    mDesc->setLayoutDirection(direction);
+    QTextOption option = mDesc->document()->defaultTextOption();
+    option.setTextDirection(direction);
+    option.setAlignment(leftToRight ? Qt::AlignLeft : Qt::AlignRight);
+    mDesc->document()->setDefaultTextOption(option);
+}
+
+bool TGuidePage::EditRow(const QString &title, const QString &table, const QString &date,
+                         const QString &markIn, const QString &duration, const QString &epgId,
+                         int rowId, const QString &channel)
+{
+    if (!FEditor)
+        return false;
+    const bool stored = FEditor->DoActive(channel, title, table, date, markIn, duration, epgId,
+                                          rowId, ShamsiMode(), FHost.UserID());
+    if (stored)
+        Refresh();
+    return stored;
+}
+
+// ---- EPG -----------------------------------------------------------------------------
+
+TEPGPage::TEPGPage(TGuideHost &host, QWidget *parent)
+    : TGuidePage(host, TGuideModel::TKind::EPG, u"EPG"_s, parent)
+{
+    setObjectName(u"EPGPage"_s);
+}
+
+TSqlCondition TEPGPage::Clause(const TGuideFilter &filter) const { return EPGFilterClause(filter); }
+
+TSqlStatement TEPGPage::Statement(const TStatements &statements, const TSqlCondition &clause) const
+{
+    return statements.BrowseEPG(clause);
+}
+
+void TEPGPage::ShowDescription(const QSqlRecord &row)
+{
+    mDesc->setPlainText(Text(row, u"Description"_s) + u"\n\u06A9\u0644\u06CC\u062F\u0648\u0627\u0698\u0647 : \n"_s
+                        + Text(row, u"KeyWords"_s));
+}
+
+bool TEPGPage::CurrentRowInFuture() const
+{
+    const QSqlRecord row = CurrentRow();
+    if (row.isEmpty())
+        return false;
+    const QString start = Text(row, u"EDate"_s) + u' ' + Text(row, u"ETime"_s);
+    return start > FHost.Now_().toString(u"yyyy/MM/dd HH:mm:ss"_s);
+}
+
+void TEPGPage::PlayRow(const QSqlRecord &row)
+{
+    const QString date = Text(row, u"EDate"_s);
+    const QString entryText = (date.isEmpty() ? QString() : DateStrToFolderDate(date)) + u' '
+        + Text(row, u"ETime"_s);
+    CurrentEPG = FHost.ChannelOfGuideCode(RowGuideCode(row));
+    if (CurrentEPG.isEmpty()) {
+        TMessages::ShowError(this, u"EPGID not defined!"_s);
+        return;
+    }
+    QDateTime start;
+    try {
+        start = DisplayStrToDateTime(entryText);
+    } catch (const EConvertError &error) {
+        TMessages::ShowError(this, QString::fromStdString(error.what()));
+        return;
+    }
+    QDateTime end;
+    try {
+        end = start.addSecs(MinSecStrToSeconds(Text(row, u"EDuration"_s)));
+    } catch (const EConvertError &) {
+        // No length: the mark-out follows the stream.
+    }
+    FHost.PlayProgramme(CurrentEPG, entryText, start, end, true);
+}
+
+void TEPGPage::N11Click()
+{
+    const QSqlRecord row = CurrentRow();
+    if (!row.isEmpty())
+        eFilter->setText(Text(row, u"Title"_s));
+}
+
+void TEPGPage::acRecordEPGExecute()
+{
+    if (!CurrentRowInFuture())
+        return;
+    const QSqlRecord row = CurrentRow();
+    // The programme's own channel, found by its guide code.
+    const QString channel = FHost.ChannelOfGuideCode(RowGuideCode(row));
+    if (channel.isEmpty()) {
+        TMessages::ShowError(this, u"EPGID not defined!"_s);
+        return;
+    }
+    const QString when = DateStrToFolderDate(Text(row, u"EDate"_s)) + u' ' + Text(row, u"ETime"_s);
+    const QDateTime start = DisplayStrToDateTime(when);
+    const int seconds = MinSecStrToSeconds(Text(row, u"EDuration"_s)) + 1;
+    FHost.RecordProgramme(channel, FHost.ChannelValue(channel, u"Url"_s), start, seconds);
+}
+
+void TEPGPage::acEditEPGExecute()
+{
+    if (FEditAction && !FEditAction->isEnabled())
+        return;
+    const QSqlRecord row = CurrentRow();
+    if (row.isEmpty())
+        return;
+    const QString date = Text(row, u"EDate"_s);
+    // The row keeps its own guide code: editing never moves it to another channel.
+    EditRow(u"EPG"_s, u"T_EPG"_s, date.isEmpty() ? QString() : DateStrToFolderDate(date),
+            Text(row, u"ETime"_s), Text(row, u"EDuration"_s), RowGuideCode(row),
+            row.value(u"ID"_s).toInt(), Text(row, u"CName"_s));
+}
+
+namespace {
+// The current-time label: its date line and its time line.
+std::pair<QString, QString> DateAndTime(const QString &label)
+{
+    const QStringList parts = label.simplified().split(u' ');
+    return {parts.value(0), parts.value(1)};
+}
+} // namespace
+
+void TEPGPage::NewEPG1Click()
+{
+    const auto [date, time] = DateAndTime(FHost.CurrentTimeText());
+    const QString channel = FHost.ChannelBoxText();
+    EditRow(u"EPG"_s, u"T_EPG"_s, date, time, MarkOutToMinSec(FHost.MarkOutText()),
+            FHost.ChannelValue(channel, u"EPGID"_s), -1, channel);
+}
+
+// ---- PPG -----------------------------------------------------------------------------
+
+TPPGPage::TPPGPage(TGuideHost &host, QWidget *parent)
+    : TGuidePage(host, TGuideModel::TKind::PPG, u"PPG"_s, parent)
+{
+    setObjectName(u"PPGPage"_s);
+}
+
+TSqlCondition TPPGPage::Clause(const TGuideFilter &filter) const { return PPGFilterClause(filter); }
+
+TSqlStatement TPPGPage::Statement(const TStatements &statements, const TSqlCondition &clause) const
+{
+    return statements.BrowsePPG(clause);
+}
+
+void TPPGPage::ShowDescription(const QSqlRecord &row)
+{
+    mDesc->setPlainText(u"\u0646\u0648\u0639 \u0642\u0631\u0627\u0631\u062F\u0627\u062F : "_s
+                        + Text(row, u"AgreementKind"_s)
+                        + u"\n\u0634\u0645\u0627\u0631\u0647 \u0642\u0631\u0627\u0631\u062F\u0627\u062F : "_s
+                        + Text(row, u"AgreementNumber"_s)
+                        + u"\n\u062A\u0648\u0636\u06CC\u062D\u0627\u062A : "_s
+                        + Text(row, u"Description"_s)
+                        + u"\n\u06A9\u0644\u06CC\u062F\u0648\u0627\u0698\u0647 : "_s
+                        + Text(row, u"KeyWords"_s));
+}
+
+void TPPGPage::PlayRow(const QSqlRecord &row)
+{
+    // T_PPG keeps Shamsi dates; the entry shows the display calendar.
+    QString entryText;
+    QDateTime start;
+    try {
+        const QString date = Text(row, u"EDate"_s);
+        entryText = (ShamsiMode() ? date : ShamsiStrToGregorianStr(date)) + u' '
+            + Text(row, u"ETime"_s);
+        start = DisplayStrToDateTime(entryText);
+    } catch (const EConvertError &error) {
+        TMessages::ShowError(this, QString::fromStdString(error.what()));
+        return;
+    }
+    const QString channel = FHost.ChannelBoxText();
+    if (channel.isEmpty()) {
+        TMessages::ShowMessage(this, u"Please select a channel"_s);
+        return;
+    }
+    const int seconds = TimeStrToSecondsOrZero(Text(row, u"EDuration"_s));
+    FHost.PlayProgramme(channel, entryText, start,
+                        seconds > 0 ? start.addSecs(seconds) : QDateTime(), false);
+}
+
+void TPPGPage::MenuItem1Click()
+{
+    const QSqlRecord row = CurrentRow();
+    if (!row.isEmpty())
+        eFilter->setText(Text(row, u"Title"_s));
+}
+
+void TPPGPage::FilterbyPartnership1Click()
+{
+    const QSqlRecord row = CurrentRow();
+    if (!row.isEmpty())
+        eFilter->setText(Text(row, u"PPG"_s));
+}
+
+void TPPGPage::acEditPPGExecute()
+{
+    if (FEditAction && !FEditAction->isEnabled())
+        return;
+    const QSqlRecord row = CurrentRow();
+    if (row.isEmpty())
+        return;
+    EditRow(u"PPG"_s, u"T_PPG"_s, Text(row, u"EDate"_s), Text(row, u"ETime"_s),
+            MarkOutToMinSec(Text(row, u"EDuration"_s)), RowGuideCode(row),
+            row.value(u"ID"_s).toInt(), Text(row, u"CName"_s));
+}
+
+void TPPGPage::acNewPPGExecute()
+{
+    auto [date, time] = DateAndTime(FHost.CurrentTimeText());
+    // T_PPG keeps Shamsi dates whatever the display calendar.
+    if (!ShamsiMode() && !date.isEmpty()) {
+        try {
+            date = DateStrToShamsiFolder(date).replace(u'\\', u'/');
+        } catch (const EConvertError &) {
+        }
+    }
+    const QString channel = FHost.ChannelBoxText();
+    EditRow(u"PPG"_s, u"T_PPG"_s, date, time, MarkOutToMinSec(FHost.MarkOutText()),
+            FHost.ChannelValue(channel, u"EPGID"_s), -1, channel);
+}
