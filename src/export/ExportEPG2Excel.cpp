@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -19,8 +21,11 @@ QString Cell(const QString &text)
 
 QString EscapeHtmlText(const QString &text)
 {
+    const auto special = [](QChar c) { return c == u'&' || c == u'<' || c == u'>'; };
+    if (std::none_of(text.cbegin(), text.cend(), special))
+        return text;
     QString out;
-    out.reserve(text.size());
+    out.reserve(text.size() + 16);
     for (const QChar c : text) {
         if (c == u'&')
             out += u"&amp;"_s;
@@ -78,6 +83,12 @@ bool TEPGExporter::Start(const TEPGQuery &query, const QString &templatePath,
     FTail = text.mid(at + kMarker.size());
     if (!FRows.Open(query))
         return Fail(u"The guide rows cannot be read: "_s + FRows.Error());
+    FTitle = FRows.Column(u"Title"_s);
+    FETime = FRows.Column(u"ETime"_s);
+    FEDuration = FRows.Column(u"EDuration"_s);
+    FEDate = FRows.Column(u"EDate"_s);
+    FDescription = FRows.Column(u"Description"_s);
+    FBuffer.clear();
     FOutput = std::make_unique<QSaveFile>(outputPath);
     // A folder where no temporary file can be made (a share, say) is written directly.
     FOutput->setDirectWriteFallback(true);
@@ -89,8 +100,16 @@ bool TEPGExporter::Start(const TEPGQuery &query, const QString &templatePath,
 
 bool TEPGExporter::Write(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    if (FOutput->write(bytes) != bytes.size())
+    FBuffer += text.toUtf8();
+    return FBuffer.size() < kBlock || Flush();
+}
+
+bool TEPGExporter::Flush()
+{
+    const qint64 written = FOutput->write(FBuffer);
+    const bool ok = written == FBuffer.size();
+    FBuffer.clear();
+    if (!ok)
         return Fail(u"%1 cannot be written: %2"_s.arg(QDir::toNativeSeparators(FOutput->fileName()),
                                                       FOutput->errorString()));
     return true;
@@ -108,9 +127,8 @@ TEPGExporter::TStep TEPGExporter::Step(int maxRows)
             }
             return TStep::End;
         }
-        if (!Write(EPGExportRow(FRows.Text(u"Title"_s), FRows.Text(u"ETime"_s),
-                                FRows.Text(u"EDuration"_s), FRows.Text(u"EDate"_s),
-                                FRows.Text(u"Description"_s))))
+        if (!Write(EPGExportRow(FRows.Text(FTitle), FRows.Text(FETime), FRows.Text(FEDuration),
+                                FRows.Text(FEDate), FRows.Text(FDescription))))
             return TStep::Failed;
         ++FCount;
     }
@@ -122,7 +140,7 @@ bool TEPGExporter::Finish()
     if (!Running())
         return false;
     FRows.Close();
-    if (!Write(FTail))
+    if (!Write(FTail) || !Flush())
         return false;
     if (!FOutput->commit())
         return Fail(u"%1 cannot be written: %2"_s.arg(QDir::toNativeSeparators(FOutput->fileName()),
@@ -134,6 +152,7 @@ bool TEPGExporter::Finish()
 void TEPGExporter::Cancel()
 {
     FRows.Close();
+    FBuffer.clear();
     if (FOutput) {
         FOutput->cancelWriting();
         FOutput.reset();

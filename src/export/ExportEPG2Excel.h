@@ -42,6 +42,12 @@ public:
 private:
     bool Fail(const QString &error);
     bool Write(const QString &text);
+    bool Flush();
+
+    // Rows gather here and go to the file in blocks.
+    static constexpr qsizetype kBlock = 64 * 1024;
+    QByteArray FBuffer;
+    int FTitle = -1, FETime = -1, FEDuration = -1, FEDate = -1, FDescription = -1;
 
     TEPGRowReader FRows;
     std::unique_ptr<QSaveFile> FOutput;

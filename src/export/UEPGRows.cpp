@@ -78,6 +78,11 @@ bool TEPGRowReader::Next()
     return false;
 }
 
+QString TEPGRowReader::Text(int column) const
+{
+    return !FQuery || column < 0 ? QString() : FQuery->value(column).toString();
+}
+
 QString TEPGRowReader::Text(const QString &field) const
 {
     if (!FQuery)

@@ -37,6 +37,9 @@ public:
     bool Next();
     // A column of the current row as text; empty when the statement has no such column.
     QString Text(const QString &field) const;
+    // The same by the column's index (Column: -1 when there is none), for per-row loops.
+    int Column(const QString &field) const { return FColumns.value(field.toLower(), -1); }
+    QString Text(int column) const;
     QString Error() const { return FError; }
     void Close();
 
