@@ -73,6 +73,8 @@ bool IsActionBuilt(const QString &name)
         u"acMarkOut"_s, u"ac1Framebackward"_s, u"ac1secBackward"_s, u"ac10SecondBackward"_s,
         u"ac1FrameForward"_s, u"ac1secForward"_s, u"ac10SecForward"_s, u"acChangeSpeeddown"_s,
         u"acChangeSpeedUp"_s, u"acExtractVideo"_s, u"acConvertMpeg2"_s, u"acConvertLibx264"_s,
-        u"acConvertN264"_s, u"acConvertmp3"_s, u"acShowConverterForm"_s, u"acShowServerTimerStatus"_s};
+        u"acConvertN264"_s, u"acConvertmp3"_s, u"acShowConverterForm"_s, u"acShowServerTimerStatus"_s,
+        u"acTakeSnapshot"_s, u"acTakeSnapshotWithDefaultName"_s, u"acCopyLink2ClipBrd"_s, u"acOpenFile"_s,
+        u"acOpenURL"_s};
     return built.contains(name);
 }

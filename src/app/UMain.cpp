@@ -14,12 +14,14 @@
 #include "UDbChannelDirectory.h"
 #include "UFilesPage.h"
 #include "ULogin.h"
+#include "UMainCommands.h"
 #include "UMediaInfoWindow.h"
 #include "UMessages.h"
 #include "UMyTrackBar.h"
 #include "UNamed.h"
 #include "UPlatform.h"
 #include "UPlayer.h"
+#include "USnapshot.h"
 #include "URegistry.h"
 #include "UTransportBar.h"
 #include "UVideoPanel.h"
@@ -292,7 +294,9 @@ bool Tfmain::CreateSession()
     FSession = std::make_unique<TPlayerSession>(std::move(player), *FLocator,
                                                 [this] { return FContext.DM.Now_(); }, *this);
     FBar->Bind(FSession.get());
-    BindVideoPanel(*FSession, *PGM1);
+    // The clock in red on every picture of the main player.
+    BindVideoPanel(*FSession, *PGM1, [this](QImage &frame) { DrawTimeOverlay(frame, LCurrent->text(), PGM1->size()); });
+    FCommands = new TMainCommands(*this, [this] { return FContext.DM.Now_(); });
     ConnectSession();
     return true;
 }
@@ -391,6 +395,7 @@ bool Tfmain::init()
     const bool muted = cbMuteAudio->isChecked();
     if (!CreateSession())
         return false;
+    FCommands->OpenCommandPort(settings);
     FConverter->Init(FConfig, this);
     FSession->SetVolume(volume);
     FSession->SetMute(muted);
@@ -644,6 +649,8 @@ void Tfmain::acHideExecute()
     if (pc->isVisible())
         FPcWidth = pc->width();
     pc->hide();
+    if (auto *item = pmPG->findChild<QAction *>(u"miHide"_s))
+        item->setChecked(true);
 }
 
 void Tfmain::acShowFileInformationExecute()

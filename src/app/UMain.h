@@ -33,6 +33,7 @@ class TDbChannelDirectory;
 class TDMCommon;
 class TFAbout;
 class TFilesPage;
+class TMainCommands;
 class TMyTrackBar;
 class TPlayer;
 class TTransportBar;
@@ -79,6 +80,7 @@ public:
     TFConverter *converter() const { return FConverter; }
     TfConvertDialog *convertDialog() const { return FConvertDialog; }
     TfmSVDRStatus *svdrStatus() const { return FSVDRStatus; }
+    TMainCommands *commands() const { return FCommands; }
     void ConvertVideo(int CopyMode, const QString &CurrentTV, const QString &CurrentMedia,
                       const QDateTime &When, int SelStart, int SelDur);
     void acExtractVideoExecute(int tag);
@@ -182,6 +184,7 @@ private:
     TfConvertDialog *FConvertDialog = nullptr;
     TfmSVDRStatus *FSVDRStatus = nullptr;
     std::unique_ptr<TPlayerSession> FSession;
+    TMainCommands *FCommands = nullptr;
     QTimer *FIdleTimer = nullptr;
     int FPcWidth = 327;
     bool FInitDone = false;

@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(s.Main.ShotAccessLevel, 2);
         // The guide and persons commands are not built yet: they say so instead of
         // doing nothing.
-        for (const QString &name : {u"acShowEPG"_s, u"acEditEPG"_s, u"acAssignePerson"_s, u"acPlayPIP"_s, u"acCopyLink2ClipBrd"_s}) {
+        for (const QString &name : {u"acShowEPG"_s, u"acEditEPG"_s, u"acAssignePerson"_s, u"acPlayPIP"_s, u"acShowInTimeLine"_s}) {
             QVERIFY2(!s.Main.action(name)->isEnabled(), qPrintable(name));
             QCOMPARE(s.Main.action(name)->toolTip(), u"Not available yet"_s);
         }
