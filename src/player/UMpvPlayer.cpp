@@ -400,6 +400,13 @@ void TMpvPlayer::FrameStep() { Command({u"frame-step"_s}); }
 void TMpvPlayer::FrameBackStep() { Command({u"frame-back-step"_s}); }
 void TMpvPlayer::TogglePause() { Command({u"cycle"_s, u"pause"_s}); }
 
+void TMpvPlayer::PlayFromStart()
+{
+    // With keep-open the engine pauses on the last picture.
+    SeekTime(0);
+    SetProperty("pause", u"no"_s);
+}
+
 void TMpvPlayer::SetSpeed(double factor)
 {
     SetProperty("speed", QString::number(factor, 'g', 6));

@@ -39,6 +39,7 @@ public:
     void FrameStep() override;
     void FrameBackStep() override;
     void TogglePause() override;
+    void PlayFromStart() override;
     void SetSpeed(double factor) override;
     void SetAudioEnabled(bool on) override;
     void SetVolume(int volume) override;

@@ -53,6 +53,8 @@ public:
     virtual void FrameStep() = 0;
     virtual void FrameBackStep() = 0;
     virtual void TogglePause() = 0;
+    // From the start again, playing: a file that loops (the end may have paused the engine).
+    virtual void PlayFromStart() { SeekTime(0); }
     virtual void SetSpeed(double factor) = 0;
     virtual void SetAudioEnabled(bool on) = 0;
     // 0 ... 128.

@@ -480,6 +480,17 @@ private slots:
         QVERIFY(!Main().action(u"acShowInTimeLine"_s)->isEnabled());
     }
 
+    // The operator's file plays in a loop: past its end it goes on from the start.
+    void aFileOfTheOperatorsLoops()
+    {
+        QVERIFY(FSession);
+        TPlayerSession *session = Main().session();
+        QCOMPARE(session->Mode(), TSessionMode::File); // the 4 s file opened by address
+        QTRY_VERIFY_WITH_TIMEOUT(session->PlayTimeMs() > 3000, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(session->PlayTimeMs() < 1000, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(session->PlayTimeMs() > 1500, kWaitMs); // playing, not held at the start
+    }
+
     void cleanupTestCase()
     {
         if (FSession)
