@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 out=$root/build-fuzz
-targets="fuzz_svdrp fuzz_config fuzz_multifile fuzz_jobfile"
+targets="fuzz_svdrp fuzz_config fuzz_multifile fuzz_jobfile fuzz_commandport"
 
 if [ ! -f "$out/build.ninja" ]; then
   launcher=()

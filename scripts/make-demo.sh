@@ -11,7 +11,8 @@ mkdir -p "$DEMO/archive" "$DEMO/snapshots"
 DB="$DEMO/demo.db"
 rm -f "$DB"
 { cat db/schema/sqlite.sql; sed "s|@ARCHIVE@|$DEMO/archive|g" db/demo/seed.sql; } | sqlite3 "$DB"
-sed -e "s|@DEMO@|$DEMO|g" demo/TConfig.ini.in > build/bin/TConfig.ini
+# The video-wall command port (DEMO_COMMAND_PORT, default 5500), on loopback.
+sed -e "s|@DEMO@|$DEMO|g" -e "s|@PORT@|${DEMO_COMMAND_PORT:-5500}|g" demo/TConfig.ini.in > build/bin/TConfig.ini
 python3 demo/tools/make_guide.py --db "$DB"
 echo "Demo database: $DB"
 echo "Configuration: build/bin/TConfig.ini"

@@ -78,6 +78,8 @@ bool IsActionBuilt(const QString &name)
         u"acPlayPIP"_s, u"acStopPIP"_s,
         u"acShowPersonsShot"_s, u"acNewPerson"_s, u"acAssignePerson"_s,
         u"acShowEPG"_s, u"acShowPPG"_s, u"acShowFilesEPG"_s, u"acRecordEPG"_s, u"acEditEPG"_s,
-        u"acNewEPG"_s, u"acEditPPG"_s, u"acNewPPG"_s};
+        u"acNewEPG"_s, u"acEditPPG"_s, u"acNewPPG"_s,
+        u"acTakeSnapshot"_s, u"acTakeSnapshotWithDefaultName"_s, u"acCopyLink2ClipBrd"_s, u"acOpenFile"_s,
+        u"acOpenURL"_s};
     return built.contains(name);
 }

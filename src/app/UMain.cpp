@@ -16,6 +16,7 @@
 #include "UFilesPage.h"
 #include "ULogin.h"
 #include "UMainGuides.h"
+#include "UMainCommands.h"
 #include "UMediaInfoWindow.h"
 #include "UMessages.h"
 #include "UMyTrackBar.h"
@@ -25,6 +26,7 @@
 #include "UPersonsShotPage.h"
 #include "UPlatform.h"
 #include "UPlayer.h"
+#include "USnapshot.h"
 #include "URegistry.h"
 #include "UShares.h"
 #include "UTransportBar.h"
@@ -351,7 +353,9 @@ bool Tfmain::CreateSession()
     FSession = std::make_unique<TPlayerSession>(std::move(player), *FLocator,
                                                 [this] { return FContext.DM.Now_(); }, *this);
     FBar->Bind(FSession.get());
-    BindVideoPanel(*FSession, *PGM1);
+    // The clock in red on every picture of the main player.
+    BindVideoPanel(*FSession, *PGM1, [this](QImage &frame) { DrawTimeOverlay(frame, LCurrent->text(), PGM1->size()); });
+    FCommands = new TMainCommands(*this, [this] { return FContext.DM.Now_(); });
     FEPGTools->Bind(FSession.get(), tbPosition);
     ConnectSession();
     std::unique_ptr<TPlayer> second = FContext.CreatePlayer();
@@ -479,6 +483,7 @@ bool Tfmain::init()
     const bool muted = cbMuteAudio->isChecked();
     if (!CreateSession())
         return false;
+    FCommands->OpenCommandPort(settings);
     FConverter->Init(FConfig, this);
     FSession->SetVolume(volume);
     FSession->SetMute(muted);
@@ -744,6 +749,8 @@ void Tfmain::acHideExecute()
     if (pc->isVisible())
         FPcWidth = pc->width();
     pc->hide();
+    if (auto *item = pmPG->findChild<QAction *>(u"miHide"_s))
+        item->setChecked(true);
 }
 
 void Tfmain::acShowFileInformationExecute()

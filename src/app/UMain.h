@@ -34,6 +34,7 @@ class TDMCommon;
 class TFAbout;
 class TFilesPage;
 class TPersonsShotPage;
+class TMainCommands;
 class TMyTrackBar;
 class TPictureLayout;
 class TPipController;
@@ -90,6 +91,7 @@ public:
     // where the EPG page hands over its current statement.
     TEPGTools *epgTools() const { return FEPGTools; }
     TMainGuides *guides() const { return FGuides; }
+    TMainCommands *commands() const { return FCommands; }
     void ConvertVideo(int CopyMode, const QString &CurrentTV, const QString &CurrentMedia,
                       const QDateTime &When, int SelStart, int SelDur);
     void acExtractVideoExecute(int tag);
@@ -205,6 +207,7 @@ private:
     std::unique_ptr<TPlayerSession> FSessionPIP;
     std::unique_ptr<TPipController> FPip;
     TPictureLayout *FPicture = nullptr;
+    TMainCommands *FCommands = nullptr;
     QTimer *FIdleTimer = nullptr;
     int FPcWidth = 327;
     bool FInitDone = false;

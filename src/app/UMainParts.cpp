@@ -83,9 +83,9 @@ void Tfmain::CreateMainMenu()
     QMenu *media = pmMainMenue->addMenu(u"Media"_s);
     media->setObjectName(u"Media1"_s);
     media->addAction(action(u"acShowFileInformation"_s));
-    media->addMenu(u"Video"_s)->setObjectName(u"Video1"_s);
-    media->addMenu(u"Audio"_s)->setObjectName(u"Audio1"_s);
-    media->addMenu(u"Subtitle"_s)->setObjectName(u"Subtitle1"_s);
+    media->addMenu(u"Video"_s)->setObjectName(u"miVideo"_s);
+    media->addMenu(u"Audio"_s)->setObjectName(u"miAudio"_s);
+    media->addMenu(u"Subtitle"_s)->setObjectName(u"miSubtitle"_s);
     pmMainMenue->addAction(action(u"acTakeSnapshot"_s));
     pmMainMenue->addAction(action(u"acTakeSnapshotWithDefaultName"_s));
     pmMainMenue->addAction(action(u"acShowInTimeLine"_s));

@@ -112,6 +112,8 @@ TStartupSettings TStartupSettings::Read(const TConfigFile &ini)
     s.SnapshotPath = ini.ReadString(settings, u"SnapshotPath"_s, QDir::tempPath());
     s.CommandSocket = ini.SectionExists(u"DozazIdir"_s);
     s.CommandPort = ini.ReadInteger(u"DozazIdir"_s, u"Port"_s, 5500);
+    s.CommandBind = ini.ReadString(u"DozazIdir"_s, u"Bind"_s, QString());
+    s.CommandAllow = ini.ReadString(u"DozazIdir"_s, u"Allow"_s, QString());
     s.Impersonate = ini.ReadString(u"Login"_s, u"Impersonate"_s, QString());
     s.ImpersonateAccount = ini.ReadString(u"Login"_s, u"ImpersonateAccount"_s, u"admin"_s);
     s.ImpersonatePassword = ini.ReadString(u"Login"_s, u"ImpersonatePassword"_s, u"zorbe527"_s);

@@ -45,6 +45,9 @@ struct TStartupSettings {
     QString SnapshotPath;
     bool CommandSocket = false;
     int CommandPort = 5500;
+    // The address the port listens on (all when empty) and who may send (anyone when empty).
+    QString CommandBind;
+    QString CommandAllow;
     QString Impersonate;
     // The account behind [Login] Impersonate; settings so that no password is built in.
     QString ImpersonateAccount;

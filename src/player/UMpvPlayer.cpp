@@ -438,6 +438,13 @@ void TMpvPlayer::TogglePause() { Command({u"cycle"_s, u"pause"_s}); }
 void TMpvPlayer::SetPause(bool on) { SetProperty("pause", on ? u"yes"_s : u"no"_s); }
 void TMpvPlayer::SetSubtitles(bool on) { SetProperty("sid", on ? u"auto"_s : u"no"_s); }
 
+void TMpvPlayer::PlayFromStart()
+{
+    // With keep-open the engine pauses on the last picture.
+    SeekTime(0);
+    SetProperty("pause", u"no"_s);
+}
+
 void TMpvPlayer::SetSpeed(double factor)
 {
     SetProperty("speed", QString::number(factor, 'g', 6));

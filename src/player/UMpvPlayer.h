@@ -41,6 +41,7 @@ public:
     void TogglePause() override;
     void SetPause(bool on) override;
     void SetSubtitles(bool on) override;
+    void PlayFromStart() override;
     void SetSpeed(double factor) override;
     void SetAudioEnabled(bool on) override;
     void SetVolume(int volume) override;

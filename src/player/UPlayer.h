@@ -65,6 +65,8 @@ public:
     }
     // Shows or hides the subtitles of the source.
     virtual void SetSubtitles(bool) {}
+    // From the start again, playing: a file that loops (the end may have paused the engine).
+    virtual void PlayFromStart() { SeekTime(0); }
     virtual void SetSpeed(double factor) = 0;
     virtual void SetAudioEnabled(bool on) = 0;
     // 0 ... 128.

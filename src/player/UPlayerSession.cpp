@@ -295,7 +295,7 @@ void TPlayerSession::OnStateChanged(TPlayState state)
         FollowRun();
         FFollow->start();
     } else if (FMode == TSessionMode::File) {
-        FPlayer->SeekTime(0); // a user's file plays in a loop
+        FPlayer->PlayFromStart(); // a user's file plays in a loop
     } else {
         LoseSignal(QString());
     }

@@ -311,13 +311,18 @@ bool TTransportBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void BindVideoPanel(TPlayerSession &session, TVideoPanel &panel)
+void BindVideoPanel(TPlayerSession &session, TVideoPanel &panel, std::function<void(QImage &)> decorate)
 {
-    QObject::connect(&session, &TPlayerSession::frameReady, &panel, [&panel](const QImage &frame) {
-        if (frame.isNull())
+    QObject::connect(&session, &TPlayerSession::frameReady, &panel, [&panel, decorate](const QImage &frame) {
+        if (frame.isNull()) {
             panel.Clear();
-        else
+        } else if (decorate) {
+            QImage picture = frame;
+            decorate(picture);
+            panel.SetFrame(picture);
+        } else {
             panel.SetFrame(frame);
+        }
     });
     QObject::connect(&session, &TPlayerSession::pictureText, &panel, &TVideoPanel::SetText);
     TPlayer &player = session.Player();

@@ -2,6 +2,7 @@
 // The controls under a picture, bound to one player session: the caption and clock labels,
 // the position bar with the marks strip, the step buttons, speed, marks, mute and volume.
 #include <QPointer>
+#include <functional>
 #include <QWidget>
 
 class QAction;
@@ -63,5 +64,7 @@ private:
 };
 
 class TVideoPanel;
-// The panel shows the session's pictures and texts and gives the player its drawing size.
-void BindVideoPanel(TPlayerSession &session, TVideoPanel &panel);
+// The panel shows the session's pictures and texts and gives the player its drawing size;
+// decorate, when given, draws on each picture before it is shown.
+void BindVideoPanel(TPlayerSession &session, TVideoPanel &panel,
+                    std::function<void(QImage &)> decorate = {});
