@@ -213,22 +213,25 @@ private slots:
         QVERIFY(rig.Bar->GridPanel1->isVisible());
 
         // The window manager's maximise: full screen with the border and the control bar.
+        const QRect beforeMaximise = rig.Window.geometry();
         rig.Window.setWindowState(Qt::WindowMaximized);
         QTRY_VERIFY(rig.Layout->IsFullScreen());
         QTRY_VERIFY(!rig.Window.windowState().testFlag(Qt::WindowMaximized));
         QVERIFY(!rig.Window.windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(rig.Bar->GridPanel1->isVisible());
+        QTRY_VERIFY(rig.Window.geometry() != beforeMaximise);
+        // Maximise again: back to where it was.
         QTRY_VERIFY(!rig.Layout->Maximising());
-        const QRect beforeMaximise = rig.Window.geometry();
         rig.Window.setWindowState(Qt::WindowMaximized);
         QTRY_VERIFY(!rig.Layout->IsFullScreen());
         QTRY_COMPARE(rig.Window.geometry(), beforeMaximise);
 
-        // The control bar by the window's height.
-        rig.Window.resize(700, 450);
+        // The control bar by the window's height (its frame's, border included).
+        const int border = rig.Window.frameGeometry().height() - rig.Window.height();
+        rig.Window.resize(700, 450 - border);
         QTRY_COMPARE(rig.Bar->GridPanel1->height(), 30);
         QVERIFY(!rig.Bar->Panel1->isVisible());
-        rig.Window.resize(700, 400);
+        rig.Window.resize(700, 400 - border);
         QTRY_VERIFY(!rig.Bar->GridPanel1->isVisible());
         rig.Window.resize(700, 560);
         QTRY_COMPARE(rig.Bar->GridPanel1->height(), 55);
