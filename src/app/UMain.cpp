@@ -14,6 +14,7 @@
 #include "UDbChannelDirectory.h"
 #include "UEPGTools.h"
 #include "UFilesPage.h"
+#include "UGuidePage.h"
 #include "ULogin.h"
 #include "UMainGuides.h"
 #include "UMainCommands.h"
@@ -270,6 +271,9 @@ void Tfmain::CreateSidePanel()
         tsPersonsShot), u"PersonsShotPage"_s);
     tsPersonsShot->layout()->addWidget(PersonsShotPage);
     FGuides = new TMainGuides(*this, FContext.DM, [this] { return FContext.Login.UserID; });
+    // The export and the timeline take the rows of the EPG page's current filter.
+    FEPGTools->SetSelection(
+        [this] { return TEPGQuery{FContext.DM.unic(), FGuides->EPGPage()->CurrentStatement()}; });
     dbgEPG = FGuides->EPGPage()->grid;
     dbgPPG = FGuides->PPGPage()->grid;
     pc->hide();

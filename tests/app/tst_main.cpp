@@ -173,13 +173,9 @@ private slots:
             QVERIFY2(!s.Main.action(name)->isEnabled(), qPrintable(name));
             QVERIFY(s.Main.action(name)->toolTip() != u"Not available yet"_s);
         }
-        // The persons commands, the export and the timeline are not built yet: they say
-        // so instead of doing nothing.
-        for (const QString &name : {u"acAssignePerson"_s, u"acPlayPIP"_s, u"acCopyLink2ClipBrd"_s,
-                                    u"acExport2Excel"_s, u"acShowInTimeLine"_s}) {
-            QVERIFY2(!s.Main.action(name)->isEnabled(), qPrintable(name));
-            QCOMPARE(s.Main.action(name)->toolTip(), u"Not available yet"_s);
-        }
+        // Every command of the table is built: none says it is not available.
+        for (const QAction *a : s.Main.actionList())
+            QVERIFY2(a->toolTip() != u"Not available yet"_s, qPrintable(a->objectName()));
         // The picture-in-picture waits for a main picture.
         QVERIFY(!s.Main.action(u"acPlayPIP"_s)->isEnabled());
         QCOMPARE(s.Main.action(u"acPlayPIP"_s)->toolTip(), u"Picture in picture"_s);

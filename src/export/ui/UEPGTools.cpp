@@ -140,8 +140,12 @@ TEPGQuery TEPGTools::DefaultSelection(const QDateTime &moment) const
 
 TEPGQuery TEPGTools::Selection() const
 {
-    if (FSelection)
-        return FSelection();
+    // The EPG page hands over its filter once it has run one.
+    if (FSelection) {
+        TEPGQuery query = FSelection();
+        if (query.isValid())
+            return query;
+    }
     return DefaultSelection(FMoment ? FMoment() : QDateTime());
 }
 
