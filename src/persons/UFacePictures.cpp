@@ -1,4 +1,5 @@
 #include "UFacePictures.h"
+#include "UPathMap.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,7 +38,8 @@ void TFacePictures::Init(const QString &snapShotsSource, const QString &snapShot
 
 QString TFacePictures::OpenPicturePath(const QString &swappedPath) const
 {
-    QString local = swappedPath;
+    // A network or drive path the recogniser wrote reaches the local folder of its share.
+    QString local = MapPath(swappedPath);
     local.replace(u'\\', u'/');
     return local;
 }
