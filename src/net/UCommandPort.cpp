@@ -6,7 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_LOGGING_CATEGORY(lcNet, "tessaly.net", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcCommandPort, "tessaly.net.port", QtWarningMsg)
 
 TCommandPort::TCommandPort(QObject *parent)
     : QObject(parent)
@@ -60,13 +60,13 @@ bool TCommandPort::Open(quint16 port, const QString &bind, const QString &allow)
     const QString wanted = allow.trimmed();
     FAllowNobody = !wanted.isEmpty() && wanted != u"*"_s && FAllow.isEmpty();
     if (FAllowNobody)
-        qCWarning(lcNet) << "command port: no readable address in the allow list; nobody is let in";
+        qCWarning(lcCommandPort) << "command port: no readable address in the allow list; nobody is let in";
     const QHostAddress address = bind.trimmed().isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(bind.trimmed());
     if (address.isNull() || !FServer->listen(address, port)) {
-        qCWarning(lcNet).noquote() << "command port" << port << "cannot listen:" << FServer->errorString();
+        qCWarning(lcCommandPort).noquote() << "command port" << port << "cannot listen:" << FServer->errorString();
         return false;
     }
-    qCInfo(lcNet) << "command port listening on" << FServer->serverPort();
+    qCInfo(lcCommandPort) << "command port listening on" << FServer->serverPort();
     return true;
 }
 
@@ -98,7 +98,7 @@ void TCommandPort::Accept()
 {
     while (QTcpSocket *socket = FServer->nextPendingConnection()) {
         if (!Allowed(socket->peerAddress())) {
-            qCInfo(lcNet).noquote() << "command port: refused" << socket->peerAddress().toString();
+            qCInfo(lcCommandPort).noquote() << "command port: refused" << socket->peerAddress().toString();
             socket->abort();
             socket->deleteLater();
             continue;
@@ -125,7 +125,7 @@ void TCommandPort::Read(QTcpSocket *socket)
         return;
     const TCommandChunk command = ReadChunk(chunk);
     if (command.Drop) {
-        qCInfo(lcNet).noquote() << "command port: dropped" << socket->peerAddress().toString()
+        qCInfo(lcCommandPort).noquote() << "command port: dropped" << socket->peerAddress().toString()
                                 << "(no line end in" << chunk.size() << "bytes)";
         socket->abort();
         return;
