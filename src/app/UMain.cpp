@@ -168,6 +168,9 @@ void Tfmain::CreateControls()
             return FContext.DM.Now_();
         }
     });
+    // The export and the timeline take the rows of the EPG page's current filter.
+    FEPGTools->SetSelection(
+        [this] { return TEPGQuery{FContext.DM.unic(), FGuides->EPGPage()->CurrentStatement()}; });
     FIdleTimer = new QTimer(this);
     FIdleTimer->setInterval(100);
     connect(FIdleTimer, &QTimer::timeout, this, &Tfmain::ActionListUpdate);
@@ -271,9 +274,6 @@ void Tfmain::CreateSidePanel()
         tsPersonsShot), u"PersonsShotPage"_s);
     tsPersonsShot->layout()->addWidget(PersonsShotPage);
     FGuides = new TMainGuides(*this, FContext.DM, [this] { return FContext.Login.UserID; });
-    // The export and the timeline take the rows of the EPG page's current filter.
-    FEPGTools->SetSelection(
-        [this] { return TEPGQuery{FContext.DM.unic(), FGuides->EPGPage()->CurrentStatement()}; });
     dbgEPG = FGuides->EPGPage()->grid;
     dbgPPG = FGuides->PPGPage()->grid;
     pc->hide();

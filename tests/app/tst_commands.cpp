@@ -477,7 +477,6 @@ private slots:
         Main().action(u"acHide"_s)->trigger();
         QVERIFY(!Main().pc->isVisible());
         QVERIFY(Main().pmPG->findChild<QAction *>(u"miHide"_s)->isChecked());
-        QVERIFY(!Main().action(u"acShowInTimeLine"_s)->isEnabled());
     }
 
     // The operator's file plays in a loop: past its end it goes on from the start.

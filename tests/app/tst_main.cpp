@@ -173,9 +173,13 @@ private slots:
             QVERIFY2(!s.Main.action(name)->isEnabled(), qPrintable(name));
             QVERIFY(s.Main.action(name)->toolTip() != u"Not available yet"_s);
         }
-        // Every command of the table is built: none says it is not available.
+        // Every command of the table is built, except the two that have no command by
+        // design: only they say they are not available.
+        QStringList notAvailable;
         for (const QAction *a : s.Main.actionList())
-            QVERIFY2(a->toolTip() != u"Not available yet"_s, qPrintable(a->objectName()));
+            if (a->toolTip() == u"Not available yet"_s)
+                notAvailable << a->objectName();
+        QCOMPARE(notAvailable, (QStringList{u"acCompareEPGs"_s, u"acDefinePersons"_s}));
         // The picture-in-picture waits for a main picture.
         QVERIFY(!s.Main.action(u"acPlayPIP"_s)->isEnabled());
         QCOMPARE(s.Main.action(u"acPlayPIP"_s)->toolTip(), u"Picture in picture"_s);
