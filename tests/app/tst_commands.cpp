@@ -11,6 +11,7 @@
 #include "UDMCommon.h"
 #include "UDragDrop.h"
 #include "ULogin.h"
+#include "MainSession.h"
 #include "UMain.h"
 #include "UMainCommands.h"
 #include "UMessages.h"
@@ -62,16 +63,9 @@ void AnswerLogin(TfmLogin &login)
     poll->start(20);
 }
 
-struct TSession {
+struct TSession : TMainSession {
     TSession(const QString &configPath, const QString &store)
-        : Store(u"TessalyViewer"_s, store)
-        , Styles(Store, QString(), QString())
-        , Login(DM, Store, {u"TessalyViewer"_s})
-        , Main(TMainContext{Store, DM, Login, About, Styles, configPath, [] {
-            TMpvPlayer::TOptions options;
-            options.AudioOutput = u"null"_s;
-            return std::unique_ptr<TPlayer>(std::make_unique<TMpvPlayer>(options));
-        }})
+        : TMainSession(configPath, store, {u"TessalyViewer"_s})
     {
     }
     bool Start()
@@ -83,12 +77,6 @@ struct TSession {
         Main.show();
         return QTest::qWaitForWindowExposed(&Main);
     }
-    TUserStore Store;
-    TDMCommon DM;
-    TFAbout About;
-    TStyleManager Styles;
-    TfmLogin Login;
-    Tfmain Main;
 };
 
 quint16 FreePort()

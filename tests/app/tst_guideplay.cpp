@@ -10,6 +10,7 @@
 #include "UDateEntry.h"
 #include "UGuidePage.h"
 #include "ULogin.h"
+#include "MainSession.h"
 #include "UMain.h"
 #include "UMainGuides.h"
 #include "UMessages.h"
@@ -34,24 +35,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-struct TSession {
-    TSession(const QString &configPath)
-        : Store(u"TessalyViewer"_s, QString())
-        , Styles(Store, QString(), QString())
-        , Login(DM, Store, {})
-        , Main(TMainContext{Store, DM, Login, About, Styles, configPath, [] {
-            TMpvPlayer::TOptions options;
-            options.AudioOutput = u"null"_s;
-            return std::unique_ptr<TPlayer>(std::make_unique<TMpvPlayer>(options));
-        }})
-    {
-    }
-    TUserStore Store;
-    TDMCommon DM;
-    TFAbout About;
-    TStyleManager Styles;
-    TfmLogin Login;
-    Tfmain Main;
+struct TSession : TMainSession {
+    explicit TSession(const QString &configPath) : TMainSession(configPath, QString(), {}) {}
 };
 
 QString Source(const QString &relative) { return TestDb::SourcePath(relative); }

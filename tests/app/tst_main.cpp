@@ -9,6 +9,7 @@
 #include "UApplication.h"
 #include "UChannelBox.h"
 #include "UDateEntry.h"
+#include "MainSession.h"
 #include "UMain.h"
 #include "UPlayerSession.h"
 #include "UPersonsShotPage.h"
@@ -66,24 +67,11 @@ void AnswerLogin(TfmLogin &login, int times, const QString &user = {}, const QSt
 }
 
 // One viewer session: the windows of the program entry over a temporary configuration.
-struct TSession {
+struct TSession : TMainSession {
     TSession(const QString &configPath, const QStringList &args)
-        : Store(u"TessalyViewer"_s, args.size() > 1 ? args.at(1) : QString())
-        , Styles(Store, QString(), QString())
-        , Login(DM, Store, args)
-        , Main(TMainContext{Store, DM, Login, About, Styles, configPath, [] {
-            TMpvPlayer::TOptions options;
-            options.AudioOutput = u"null"_s;
-            return std::unique_ptr<TPlayer>(std::make_unique<TMpvPlayer>(options));
-        }})
+        : TMainSession(configPath, args.size() > 1 ? args.at(1) : QString(), args)
     {
     }
-    TUserStore Store;
-    TDMCommon DM;
-    TFAbout About;
-    TStyleManager Styles;
-    TfmLogin Login;
-    Tfmain Main;
 };
 // Logs in as the demo user and shows the window.
 bool LogInAndShow(TSession &s)
