@@ -7,8 +7,7 @@ target_compile_definitions(tessaly_options INTERFACE
   QT_NO_CONTEXTLESS_CONNECT
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_NO_URL_CAST_FROM_STRING
-  TESSALY_VERSION="${PROJECT_VERSION}"
-  TESSALY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  TESSALY_VERSION="${PROJECT_VERSION}")
 
 # Each program loads only the shared libraries it calls: start-up time goes to the dynamic
 # loader for every library linked, used or not.
