@@ -358,7 +358,7 @@ bool Tfmain::CreateSession()
                                                 [this] { return FContext.DM.Now_(); }, *this);
     FBar->Bind(FSession.get());
     // The clock in red on every picture of the main player.
-    BindVideoPanel(*FSession, *PGM1, [this](QImage &frame) { DrawTimeOverlay(frame, LCurrent->text(), PGM1->size()); });
+    BindVideoPanel(*FSession, *PGM1, [this] { return LCurrent->text(); });
     FCommands = new TMainCommands(*this, [this] { return FContext.DM.Now_(); });
     FEPGTools->Bind(FSession.get(), tbPosition);
     ConnectSession();

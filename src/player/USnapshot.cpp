@@ -33,28 +33,43 @@ void DrawTimeOverlay(QImage &picture, const QString &text, const QSize &panelSiz
 {
     if (picture.isNull() || text.isEmpty())
         return;
-    const int size = TimeOverlayFontSize(picture.size(), panelSize);
+    QPainter p(&picture);
+    PaintTimeOverlay(p, picture.size(), text, panelSize);
+}
+
+void PaintTimeOverlay(QPainter &p, const QSize &pictureSize, const QString &text, const QSize &panelSize)
+{
+    if (pictureSize.isEmpty() || text.isEmpty())
+        return;
+    const int size = TimeOverlayFontSize(pictureSize, panelSize);
     if (size <= 0)
         return;
     // The offsets grow with the font, so that a picture larger than the panel carries the
     // overlay as the panel shows it.
-    const double scale = PanelScale(picture.size(), panelSize);
+    const double scale = PanelScale(pictureSize, panelSize);
     const qsizetype br = text.indexOf(u'\n');
     const QString first = br < 0 ? text : text.left(br);
     const QString rest = br < 0 ? QString() : text.mid(br + 1).remove(u'\r');
-    QPainter p(&picture);
+    p.save();
     QFont font(u"Tahoma"_s);
     font.setPointSize(size);
     p.setFont(font);
     p.setPen(Qt::red);
-    const QFontMetrics metrics(font, &picture);
+    const QFontMetrics metrics(font, p.device());
     auto line = [&](const QString &s, double above) {
-        const int top = picture.height() - int(std::lround(above * scale));
-        p.drawText(QRect(0, top, picture.width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop, s);
+        const int top = pictureSize.height() - int(std::lround(above * scale));
+        p.drawText(QRect(0, top, pictureSize.width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop, s);
     };
     line(first, 50);
     if (!rest.isEmpty())
         line(rest, 25);
+    p.restore();
+}
+
+QRect TimeOverlayBand(const QSize &pictureSize, const QSize &panelSize)
+{
+    const int top = pictureSize.height() - int(std::lround(50 * PanelScale(pictureSize, panelSize)));
+    return QRect(0, std::max(0, top), pictureSize.width(), pictureSize.height() - std::max(0, top));
 }
 
 bool SaveSnapshot(const QImage &picture, const QString &fileName, QString &error)

@@ -393,8 +393,8 @@ private slots:
                     ++(y >= picture.height() / 2 ? redLow : redHigh);
         QVERIFY2(redLow > 0, qPrintable(u"no clock on the snapshot: "_s + Main().LCurrent->text()));
         QCOMPARE(redHigh, 0);
-        // What the panel shows carries the clock too.
-        const QImage shown = Main().PGM1->frame();
+        // What the panel shows carries the clock too, drawn over the picture.
+        const QImage shown = Main().PGM1->grab().toImage();
         int redShown = 0;
         for (int y = shown.height() - 50; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x)

@@ -311,19 +311,19 @@ bool TTransportBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void BindVideoPanel(TPlayerSession &session, TVideoPanel &panel, std::function<void(QImage &)> decorate)
+void BindVideoPanel(TPlayerSession &session, TVideoPanel &panel, std::function<QString()> overlay)
 {
-    QObject::connect(&session, &TPlayerSession::frameReady, &panel, [&panel, decorate](const QImage &frame) {
-        if (frame.isNull()) {
+    QObject::connect(&session, &TPlayerSession::frameReady, &panel, [&panel](const QImage &frame) {
+        if (frame.isNull())
             panel.Clear();
-        } else if (decorate) {
-            QImage picture = frame;
-            decorate(picture);
-            panel.SetFrame(picture);
-        } else {
+        else
             panel.SetFrame(frame);
-        }
     });
+    if (overlay) {
+        QObject::connect(&session, &TPlayerSession::ticked, &panel,
+                         [&panel, overlay] { panel.SetOverlayText(overlay()); });
+        panel.SetOverlayText(overlay());
+    }
     QObject::connect(&session, &TPlayerSession::pictureText, &panel, &TVideoPanel::SetText);
     TPlayer &player = session.Player();
     QObject::connect(&panel, &TVideoPanel::resized, &player, [&player](const QSize &size) { player.SetTargetSize(size); });

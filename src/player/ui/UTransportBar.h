@@ -65,6 +65,6 @@ private:
 
 class TVideoPanel;
 // The panel shows the session's pictures and texts and gives the player its drawing size;
-// decorate, when given, draws on each picture before it is shown.
+// overlay, when given, is the clock text drawn over the picture, read on each tick.
 void BindVideoPanel(TPlayerSession &session, TVideoPanel &panel,
-                    std::function<void(QImage &)> decorate = {});
+                    std::function<QString()> overlay = {});

@@ -1,5 +1,7 @@
 #include "UVideoPanel.h"
 
+#include "USnapshot.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -22,6 +24,15 @@ void TVideoPanel::SetFrame(const QImage &frame)
         update();
     else
         update(QRect(QPoint(0, 0), FFrame.size()));
+}
+
+void TVideoPanel::SetOverlayText(const QString &text)
+{
+    if (text == FOverlay)
+        return;
+    FOverlay = text;
+    if (!FFrame.isNull())
+        update(TimeOverlayBand(size(), size()));
 }
 
 void TVideoPanel::SetText(const QString &text)
@@ -49,6 +60,8 @@ void TVideoPanel::paintEvent(QPaintEvent *event)
         if (!FFrame.isNull())
             p.drawImage(rect(), FFrame);
     }
+    if (!FFrame.isNull() && FText.isEmpty())
+        PaintTimeOverlay(p, size(), FOverlay, size());
     if (!FText.isEmpty()) {
         p.setPen(Qt::white);
         p.drawText(rect(), Qt::AlignCenter, FText);

@@ -1,5 +1,6 @@
 #pragma once
-// The surface a player draws on: the newest rendered frame, or a short status text.
+// The surface a player draws on: the newest rendered frame, or a short status text, and
+// an optional clock drawn over the picture.
 #include <QFrame>
 #include <QImage>
 
@@ -10,6 +11,9 @@ public:
     void SetFrame(const QImage &frame);
     void SetText(const QString &text);
     void Clear();
+    // Drawn over the picture while one is shown; a change repaints only the clock's band.
+    void SetOverlayText(const QString &text);
+    QString overlayText() const { return FOverlay; }
     QImage frame() const { return FFrame; }
     QString text() const { return FText; }
 
@@ -25,4 +29,5 @@ protected:
 private:
     QImage FFrame;
     QString FText;
+    QString FOverlay;
 };
