@@ -13,6 +13,10 @@
 #include "UVideoPanel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMainWindow>
@@ -187,6 +191,57 @@ private slots:
         // Stopping the PIP hides its panel.
         rig.Pip->StopPIP();
         QVERIFY(!rig.PGM2->isVisible());
+    }
+
+    // The window dragged by its main picture follows the cursor, its edges caught by the
+    // screen's edges; with Ctrl held the same move is a file drag and leaves the window.
+    // A window moved by other means snaps onto edges within 10 pixels.
+    void windowDragByThePictureAndEdgeSnapping()
+    {
+        TRig rig;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.Window));
+        const QSize screen = rig.Window.screen()->size();
+        rig.Window.resize(400, 300);
+        rig.Window.move(150, 120);
+        QTRY_COMPARE(rig.Window.frameGeometry().topLeft(), QPoint(150, 120));
+        const QSize frame = rig.Window.frameGeometry().size();
+
+        const QPoint local(20, 20);
+        const QPoint start = rig.PGM1->mapToGlobal(local);
+        QCursor::setPos(start);
+        auto send = [&](QEvent::Type type, QPoint delta, Qt::KeyboardModifiers modifiers = {}) {
+            const QPoint global = start + delta;
+            QMouseEvent event(type, rig.PGM1->mapFromGlobal(global), global, Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, modifiers);
+            QApplication::sendEvent(rig.PGM1, &event);
+        };
+        struct TStep {
+            QPoint Delta;
+            Qt::KeyboardModifiers Modifiers;
+            QPoint Expected;
+        };
+        const TStep steps[] = {
+            {{40, 30}, {}, {190, 150}},                          // follows the cursor
+            {{-146, 0}, {}, {0, 120}},                           // 4 px from the left edge: caught
+            {{-140, -108}, {}, {10, 12}},                        // 10 and 12 px off: free
+            {{screen.width() - frame.width() - 150 + 6, 0},      // 6 px short of the right edge
+             {}, {screen.width() - frame.width(), 120}},
+            {{40, 30}, Qt::ControlModifier, {screen.width() - frame.width(), 120}}, // a file drag
+        };
+        send(QEvent::MouseButtonPress, {});
+        for (const TStep &step : steps) {
+            send(QEvent::MouseMove, step.Delta, step.Modifiers);
+            QTRY_COMPARE(rig.Window.frameGeometry().topLeft(), step.Expected);
+        }
+        send(QEvent::MouseButtonRelease, {});
+
+        // Moved by the window manager: edges within 10 px snap, farther ones stay.
+        rig.Window.move(6, 200);
+        QTRY_COMPARE(rig.Window.frameGeometry().topLeft(), QPoint(0, 200));
+        rig.Window.move(200, screen.height() - frame.height() - 9);
+        QTRY_COMPARE(rig.Window.frameGeometry().topLeft(), QPoint(200, screen.height() - frame.height()));
+        rig.Window.move(30, 40);
+        QTRY_COMPARE(rig.Window.frameGeometry().topLeft(), QPoint(30, 40));
     }
 
     void fullScreenModesAndLayoutByHeight()
