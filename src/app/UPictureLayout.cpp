@@ -48,10 +48,15 @@ TPictureLayout::TPictureLayout(const TParts &parts, QObject *parent)
     for (QObject *o : std::initializer_list<QObject *>{FParts.Area, FParts.PGM1, FParts.PGM2, FParts.Window})
         o->installEventFilter(this);
     // The layout follows the picture area's width too, which settles after the window's size.
-    if (FParts.Area->parentWidget())
-        FParts.Area->parentWidget()->installEventFilter(this);
+    FAreaHolder = FParts.Area->parentWidget();
+    if (FAreaHolder)
+        FAreaHolder->installEventFilter(this);
     // Key presses anywhere in the window are swallowed while the handles are on.
     qApp->installEventFilter(this);
+    connect(FParts.Area, &QObject::destroyed, this, [this] {
+        FPartsGone = true;
+        qApp->removeEventFilter(this);
+    });
     QObject::connect(FParts.Resize1, &QAction::toggled, this, &TPictureLayout::Resize1Click);
 }
 
@@ -219,6 +224,8 @@ void TPictureLayout::FormResize()
 
 bool TPictureLayout::eventFilter(QObject *watched, QEvent *event)
 {
+    if (FPartsGone)
+        return false;
     if (event->type() == QEvent::KeyPress && FParts.Resize1->isChecked() && watched->isWidgetType()
         && static_cast<QWidget *>(watched)->window() == FParts.Window)
         return true;
@@ -231,7 +238,7 @@ bool TPictureLayout::eventFilter(QObject *watched, QEvent *event)
         LayoutArea();
         return false;
     }
-    if (watched == FParts.Area->parentWidget() && event->type() == QEvent::Resize) {
+    if (watched == FAreaHolder && event->type() == QEvent::Resize) {
         FormResize();
         return false;
     }

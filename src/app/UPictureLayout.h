@@ -69,6 +69,10 @@ private:
     bool WindowEvent(QEvent *event);
 
     TParts FParts;
+    QWidget *FAreaHolder = nullptr; // the area's parent, compared without asking the area
+    // The window's widgets are destroyed before this object, which sees every event of the
+    // program: once the picture area goes, nothing of the parts is looked at again.
+    bool FPartsGone = false;
     QPointer<TPipController> FController; // goes before the window's widgets
     std::array<QFrame *, 8> FNodes{};
     QWidget *FCurrentNodeControl = nullptr;

@@ -17,8 +17,10 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -242,6 +244,44 @@ private slots:
         QTRY_COMPARE(rig.Window.frameGeometry().topLeft(), QPoint(200, screen.height() - frame.height()));
         rig.Window.move(30, 40);
         QTRY_COMPARE(rig.Window.frameGeometry().topLeft(), QPoint(30, 40));
+    }
+
+    // The clock and the marks change several times a second: a new text repaints the label
+    // and lays nothing out again, in the built-in look and after a style sheet's font.
+    void changingClockLaysNothingOut()
+    {
+        TRig rig;
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.Window));
+        struct TLayoutCount : QObject {
+            int Count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                Count += event->type() == QEvent::LayoutRequest;
+                return false;
+            }
+        } layouts;
+        auto tick = [&] {
+            QTest::qWait(100); // what the window had pending before
+            layouts.Count = 0;
+            rig.Window.installEventFilter(&layouts);
+            rig.Bar->Panel1->installEventFilter(&layouts);
+            rig.Bar->GridPanel1->installEventFilter(&layouts);
+            for (int i = 0; i < 20; ++i) {
+                rig.Bar->LCurrent->setText(u"2024/07/%1\n10:%2:3%3.%4"_s.arg(10 + i).arg(11 * (i % 5)).arg(i % 10).arg(i % 10));
+                rig.Bar->Lstart->setText(u"0%1:1%2:%3"_s.arg(i % 10).arg(i % 10).arg(10 + i));
+                QCoreApplication::processEvents();
+            }
+            rig.Window.removeEventFilter(&layouts);
+            return layouts.Count;
+        };
+        QCOMPARE(tick(), 0);
+        // A larger font: the labels grow with it, once, and the text still fits.
+        rig.Window.setStyleSheet(u"QLabel { font-size: 22pt; }"_s);
+        QCoreApplication::processEvents();
+        QCOMPARE(tick(), 0);
+        const QFontMetrics metrics(rig.Bar->LCurrent->font());
+        QVERIFY(rig.Bar->LCurrent->width() >= metrics.size(0, rig.Bar->LCurrent->text()).width());
+        QVERIFY(rig.Bar->LCurrent->height() >= metrics.size(0, rig.Bar->LCurrent->text()).height());
     }
 
     void fullScreenModesAndLayoutByHeight()

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,6 +30,28 @@ QLabel *ClickableLabel(const QString &name, const QString &text, const QString &
     label->setAlignment(Qt::AlignCenter);
     label->setCursor(Qt::PointingHandCursor);
     return label;
+}
+
+// The widest texts the clock and the mark labels show (digits are equally wide).
+const QStringList &WidestTexts(const QLabel *label, const QLabel *clock)
+{
+    static const QStringList clockTexts{u"8888/88/88\n88:88:88.8"_s, u"88:88:88.88"_s};
+    static const QStringList markTexts{u"88:88:88"_s};
+    return label == clock ? clockTexts : markTexts;
+}
+
+// A label whose text changes several times a second keeps one size, the widest text's in
+// its font: a fixed size makes a new text repaint the label alone instead of laying the
+// whole window out again.
+void KeepSteadySize(QLabel *label, const QStringList &widest)
+{
+    const QFontMetrics metrics(label->font());
+    QSize size;
+    for (const QString &text : widest)
+        size = size.expandedTo(metrics.size(0, text));
+    const QMargins m = label->contentsMargins();
+    const int margin = 2 * label->margin();
+    label->setFixedSize(size + QSize(m.left() + m.right() + margin + 4, m.top() + m.bottom() + margin));
 }
 } // namespace
 
@@ -88,7 +111,7 @@ TTransportBar::TTransportBar(QWidget *parent)
     grid->setRowMinimumHeight(0, 30);
     grid->addWidget(LTVCaption, 0, 0);
     grid->addLayout(transport, 0, 1, Qt::AlignCenter);
-    grid->addWidget(LCurrent, 0, 2);
+    grid->addWidget(LCurrent, 0, 2, Qt::AlignCenter);
     auto *left = new QHBoxLayout(Panel1);
     left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(lspeed);
@@ -101,7 +124,7 @@ TTransportBar::TTransportBar(QWidget *parent)
     right->addWidget(SoundLevel, 1);
     right->addWidget(lVolume);
     grid->addWidget(Panel1, 1, 0);
-    grid->addWidget(lDuration, 1, 1);
+    grid->addWidget(lDuration, 1, 1, Qt::AlignCenter);
     grid->addWidget(Panel2, 1, 2);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -112,6 +135,11 @@ TTransportBar::TTransportBar(QWidget *parent)
 
     for (QLabel *label : {LCurrent, Lstart, lEnd, lspeed})
         label->installEventFilter(this);
+    for (QLabel *label : {LCurrent, Lstart, lEnd, lDuration}) {
+        KeepSteadySize(label, WidestTexts(label, LCurrent));
+        if (label == lDuration)
+            label->installEventFilter(this);
+    }
 }
 
 void TTransportBar::SetActions(QAction *backward, QAction *playPause, QAction *forward)
@@ -288,6 +316,13 @@ void TTransportBar::resizeEvent(QResizeEvent *event)
 
 bool TTransportBar::eventFilter(QObject *watched, QEvent *event)
 {
+    // A style sheet or a style brings another font: the steady sizes follow it.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        for (QLabel *label : {LCurrent, Lstart, lEnd, lDuration})
+            if (watched == label)
+                KeepSteadySize(label, WidestTexts(label, LCurrent));
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::MouseButtonPress || !FSession)
         return QWidget::eventFilter(watched, event);
     const bool right = static_cast<QMouseEvent *>(event)->button() == Qt::RightButton;
