@@ -357,8 +357,12 @@ bool Tfmain::CreateSession()
     FSession = std::make_unique<TPlayerSession>(std::move(player), *FLocator,
                                                 [this] { return FContext.DM.Now_(); }, *this);
     FBar->Bind(FSession.get());
-    // The clock in red on every picture of the main player.
-    BindVideoPanel(*FSession, *PGM1, [this] { return LCurrent->text(); });
+    BindVideoPanel(*FSession, *PGM1);
+    // The clock in red over the picture that fills the area, whichever session plays it.
+    connect(FBar, &TTransportBar::clockShown, this, [this](const QString &text) {
+        FPicture->PGM()->SetOverlayText(text);
+        FPicture->PVW()->SetOverlayText(QString());
+    });
     FCommands = new TMainCommands(*this, [this] { return FContext.DM.Now_(); });
     FEPGTools->Bind(FSession.get(), tbPosition);
     ConnectSession();

@@ -1,4 +1,5 @@
 #include "UMainCommands.h"
+#include "UPictureLayout.h"
 #include "Common.h"
 #include "UAnimator.h"
 #include "UChannelBox.h"
@@ -135,7 +136,7 @@ void TMainCommands::FrameGrabbed(const QImage &frame)
     if (frame.isNull() || frame.width() <= 0)
         return; // nothing shown, nothing saved
     QImage picture = frame.convertToFormat(QImage::Format_RGB32);
-    DrawTimeOverlay(picture, clock, FMain.PGM1->size());
+    DrawTimeOverlay(picture, clock, FMain.picture()->PGM()->size());
     QString error;
     if (!SaveSnapshot(picture, fileName, error)) {
         TMessages::ShowError(&FMain, u"Cannot create file \""_s + fileName + u"\". "_s + error);

@@ -223,6 +223,7 @@ void TTransportBar::ShowClock()
         const QString text = DateToDisplayStr(now.date()) + u' ' + now.time().toString(u"HH:mm:ss"_s);
         LCurrent->setToolTip(text);
         LCurrent->setText(QString(text).replace(u' ', u'\n'));
+        emit clockShown(LCurrent->text());
         return;
     }
     if (s.DurationMs() <= 0)
@@ -234,12 +235,14 @@ void TTransportBar::ShowClock()
     const QDateTime wall = s.WallClock();
     if (s.Mode() == TSessionMode::File || FPlayTimeClock || !wall.isValid()) {
         LCurrent->setText(MSecToTimeFrameStr(s.PlayTimeMs()));
+        emit clockShown(LCurrent->text());
         return;
     }
     QString hint = DateToDisplayStr(wall.date()) + u' ' + wall.time().toString(u"HH:mm:ss.zzz"_s);
     hint.chop(2); // tenths of a second
     LCurrent->setToolTip(hint);
     LCurrent->setText(QString(hint).replace(hint.indexOf(u' '), 1, u'\n'));
+    emit clockShown(LCurrent->text());
 }
 
 void TTransportBar::ShowSource()
@@ -346,7 +349,7 @@ bool TTransportBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void BindVideoPanel(TPlayerSession &session, TVideoPanel &panel, std::function<QString()> overlay)
+void BindVideoPanel(TPlayerSession &session, TVideoPanel &panel)
 {
     QObject::connect(&session, &TPlayerSession::frameReady, &panel, [&panel](const QImage &frame) {
         if (frame.isNull())
@@ -354,11 +357,6 @@ void BindVideoPanel(TPlayerSession &session, TVideoPanel &panel, std::function<Q
         else
             panel.SetFrame(frame);
     });
-    if (overlay) {
-        QObject::connect(&session, &TPlayerSession::ticked, &panel,
-                         [&panel, overlay] { panel.SetOverlayText(overlay()); });
-        panel.SetOverlayText(overlay());
-    }
     QObject::connect(&session, &TPlayerSession::pictureText, &panel, &TVideoPanel::SetText);
     TPlayer &player = session.Player();
     QObject::connect(&panel, &TVideoPanel::resized, &player, [&player](const QSize &size) { player.SetTargetSize(size); });

@@ -27,6 +27,12 @@ public:
     // The clock shows play time instead of the wall clock.
     bool PlayTimeClock() const { return FPlayTimeClock; }
 
+signals:
+    // The clock label took a new text (the picture's clock overlay follows it).
+    void clockShown(const QString &text);
+
+public:
+
     QLabel *LTVCaption;
     QLabel *LCurrent;
     QLabel *lspeed;
@@ -65,6 +71,4 @@ private:
 
 class TVideoPanel;
 // The panel shows the session's pictures and texts and gives the player its drawing size;
-// overlay, when given, is the clock text drawn over the picture, read on each tick.
-void BindVideoPanel(TPlayerSession &session, TVideoPanel &panel,
-                    std::function<QString()> overlay = {});
+void BindVideoPanel(TPlayerSession &session, TVideoPanel &panel);
