@@ -297,10 +297,13 @@ TMpvPlayer::TMpvPlayer(const TOptions &options, QObject *parent)
     FMeterTimer = new QTimer(this);
     FMeterTimer->setInterval(25);
     connect(FMeterTimer, &QTimer::timeout, this, &TMpvPlayer::PollMeter);
+    FReady = true;
 }
 
 TMpvPlayer::~TMpvPlayer()
 {
+    if (FMpv)
+        emit handleClosing();
     if (FRender) {
         mpv_render_context_set_update_callback(FRender, nullptr, nullptr);
         FRenderThread->Quit();
@@ -310,6 +313,41 @@ TMpvPlayer::~TMpvPlayer()
         mpv_set_wakeup_callback(FMpv, nullptr, nullptr);
         mpv_terminate_destroy(FMpv);
     }
+}
+
+mpv_handle *TMpvPlayer::TakeRendering()
+{
+    if (!FReady)
+        return nullptr;
+    if (FRender) {
+        // The engine allows one render context per handle.
+        mpv_render_context_set_update_callback(FRender, nullptr, nullptr);
+        FRenderThread->Quit();
+        mpv_render_context_free(FRender);
+        FRender = nullptr;
+        FRenderThread.reset();
+    }
+    FFrame = QImage();
+    FExternalRender = true;
+    // Decoding stays in software, so no GPU interop is needed (probing one loads and
+    // complains about drivers that are not there).
+    mpv_set_property_string(FMpv, "gpu-hwdec-interop", "no");
+    return FMpv;
+}
+
+void TMpvPlayer::RendererAttached()
+{
+    // Without a render context the engine gives up the video track of a source it opens
+    // (audio only), and a context that went away took the video output with it: the track
+    // is left and taken again, which brings the video up on the new context.
+    if (!FMpv || !FActive)
+        return;
+    QString id = u"auto"_s;
+    for (const TStreamInfo &stream : std::as_const(FStreams))
+        if (stream.Kind == u"video"_s && stream.Selected)
+            id = QString::number(stream.Id);
+    SetProperty("vid", u"no"_s);
+    SetProperty("vid", id);
 }
 
 QString TMpvPlayer::VersionText()
@@ -373,6 +411,8 @@ void TMpvPlayer::SetProperty(const char *name, const QString &value)
 
 void TMpvPlayer::OpenAt(const QString &url, qint64 startUs)
 {
+    if (FExternalRender)
+        emit aboutToOpen();
     ++FSerial;
     FEntry = -1;
     FLoaded = false;
