@@ -302,6 +302,7 @@ TMpvPlayer::TMpvPlayer(const TOptions &options, QObject *parent)
 
 TMpvPlayer::~TMpvPlayer()
 {
+    FClosing = true;
     if (FMpv)
         emit handleClosing();
     if (FRender) {
@@ -335,19 +336,30 @@ mpv_handle *TMpvPlayer::TakeRendering()
     return FMpv;
 }
 
-void TMpvPlayer::RendererAttached()
+void TMpvPlayer::RendererDetaching()
 {
-    // Without a render context the engine gives up the video track of a source it opens
-    // (audio only), and a context that went away took the video output with it: the track
-    // is left and taken again, which brings the video up on the new context.
-    if (!FMpv || !FActive)
+    if (!FMpv || FClosing || !FActive)
         return;
-    QString id = u"auto"_s;
+    FVideoAside = u"auto"_s;
     for (const TStreamInfo &stream : std::as_const(FStreams))
         if (stream.Kind == u"video"_s && stream.Selected)
-            id = QString::number(stream.Id);
-    SetProperty("vid", u"no"_s);
-    SetProperty("vid", id);
+            FVideoAside = QString::number(stream.Id);
+    // Synchronous: the video output must be gone before its context is.
+    mpv_set_property_string(FMpv, "vid", "no");
+}
+
+void TMpvPlayer::RendererAttached()
+{
+    if (!FMpv || !FActive)
+        return;
+    if (FVideoAside.isEmpty()) {
+        // A source opened before any context had none and gave up its video track.
+        for (const TStreamInfo &stream : std::as_const(FStreams))
+            if (stream.Kind == u"video"_s && stream.Selected)
+                return;
+        FVideoAside = u"auto"_s;
+    }
+    SetProperty("vid", std::exchange(FVideoAside, QString()));
 }
 
 QString TMpvPlayer::VersionText()

@@ -73,8 +73,12 @@ public:
     // its context on handleClosing, before the handle goes.
     mpv_handle *TakeRendering();
     bool RendersItself() const { return FRenderThread != nullptr; }
-    // The outside renderer's context exists now: a source that started before it had no
-    // video output, so its video is started again.
+    // The outside renderer's context is about to go (before mpv_render_context_free): the
+    // video of what plays is set aside, so that the engine does not try to start a video
+    // output while there is no context.
+    void RendererDetaching();
+    // The outside renderer's context exists (again): video set aside, or given up by a
+    // source that started without a context, is taken up on it.
     void RendererAttached();
 
 signals:
@@ -115,6 +119,8 @@ private:
     QString FError;
     bool FReady = false;
     bool FExternalRender = false;
+    bool FClosing = false;
+    QString FVideoAside; // the video track set aside while no render context exists
     // Observed state, UI thread only.
     double FTimePos = -1;
     double FDuration = 0;

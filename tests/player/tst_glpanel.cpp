@@ -11,6 +11,7 @@
 #include "UVideoPanel.h"
 
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,14 @@ double RedShare(const QImage &image, int top, int bottom)
         for (int x = 0; x < image.width(); x += 4, ++all)
             red += Reddish(image.pixel(x, y));
     return all ? double(red) / all : 0;
+}
+
+// What the screen shows of the panel: the window's composition, which can differ from
+// what the GL surface holds in its own framebuffer.
+QImage OnScreen(QWidget &window, const QWidget &panel)
+{
+    const QPoint at = panel.mapTo(&window, QPoint());
+    return window.screen()->grabWindow(window.winId(), at.x(), at.y(), panel.width(), panel.height()).toImage();
 }
 
 class TTestLog : public TLogSink {
@@ -108,6 +117,7 @@ private slots:
         // Upright: the red band at the top, none at the bottom.
         QVERIFY2(RedShare(later, 0, 36) > 0.9, qPrintable(QString::number(RedShare(later, 0, 36))));
         QVERIFY(RedShare(later, 200, 240) < 0.2);
+        QTRY_VERIFY_WITH_TIMEOUT(RedShare(OnScreen(rig.Window, *rig.Panel), 0, 36) > 0.9, 5000);
         // No picture goes through images on this route, only the null one of a stop.
         for (const QList<QVariant> &args : std::as_const(frames))
             QVERIFY(args.at(0).value<QImage>().isNull());
@@ -140,7 +150,7 @@ private slots:
         TGLVideoPanel *surface = rig.Panel->surface();
         QSignalSpy shown(surface, &TGLVideoPanel::frameShown);
         QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 5, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(RedShare(surface->grabFramebuffer(), 0, 36) > 0.9, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(RedShare(OnScreen(rig.Window, *rig.Panel), 0, 36) > 0.9, 5000);
     }
 
 private:

@@ -73,12 +73,19 @@ TGLVideoPanel::~TGLVideoPanel()
     FreeRenderer();
 }
 
+TMpvPlayer *TGLVideoPanel::player() const
+{
+    return FPlayer;
+}
+
 void TGLVideoPanel::EnsureRenderer()
 {
     // grabFramebuffer() initialises the widget's GL when the window has a GL surface to
     // share with, visible or not; the picture it returns is not needed.
-    if (!FRender && FPlayer && window()->windowHandle())
+    if (!FRender && FPlayer && window()->windowHandle()) {
         grabFramebuffer();
+        FMadeHidden = FRender && !isVisible();
+    }
 }
 
 void TGLVideoPanel::initializeGL()
@@ -115,6 +122,8 @@ void TGLVideoPanel::FreeRenderer()
 {
     if (!FRender)
         return;
+    if (FPlayer)
+        FPlayer->RendererDetaching();
     // The engine's GL objects live in this widget's context: it must be current.
     makeCurrent();
     mpv_render_context_set_update_callback(FRender, nullptr, nullptr);
@@ -178,9 +187,12 @@ void TGLVideoPanel::Render()
     mpv_opengl_fbo fbo{int(defaultFramebufferObject()), int(width() * ratio), int(height() * ratio), 0};
     // The engine draws top row first; Qt's framebuffer has its origin at the bottom.
     int flip = 1;
+    // On the GUI thread: never wait for the frame's display time (up to a frame period).
+    int block = 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
         {MPV_RENDER_PARAM_FLIP_Y, &flip},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(FRender, params);

@@ -31,6 +31,10 @@ public:
     // Makes the GL context and the engine's render context now, even while hidden, when
     // the window can give it one; the engine cannot open video without a render context.
     void EnsureRenderer();
+    // EnsureRenderer made the GL context while the panel was hidden: the window does not
+    // compose what such a context draws, so the panel takes a new surface when shown.
+    bool MadeHidden() const { return FMadeHidden; }
+    TMpvPlayer *player() const;
 
 signals:
     // A new video frame was drawn.
@@ -51,6 +55,7 @@ private:
     std::atomic<bool> FUpdateQueued{false};
     bool FBlank = true; // no picture of the current source yet
     bool FNewFrame = false;
+    bool FMadeHidden = false;
     quint64 FFramesShown = 0;
     QString FText;
     QString FOverlay;

@@ -1,5 +1,6 @@
 #include "UVideoPanel.h"
 #include "UGLVideoPanel.h"
+#include "UMpvPlayer.h"
 #include "USnapshot.h"
 
 #include <QPaintEvent>
@@ -91,6 +92,19 @@ void TVideoPanel::paintEvent(QPaintEvent *event)
         p.setPen(Qt::white);
         p.drawText(rect(), Qt::AlignCenter, FText);
     }
+}
+
+void TVideoPanel::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    if (!FSurface || !FSurface->MadeHidden() || !FSurface->player())
+        return;
+    // The engine takes up its video on the new surface's render context.
+    TMpvPlayer *player = FSurface->player();
+    const QString text = FSurface->text();
+    delete FSurface;
+    FSurface = nullptr;
+    UseOpenGL(*player)->SetText(text);
 }
 
 void TVideoPanel::resizeEvent(QResizeEvent *event)
