@@ -4,6 +4,7 @@
 #include "USnapshot.h"
 #include "UVideoPanel.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -39,10 +40,20 @@ QString ProbeOpenGLRenderer()
 
 TRenderChoice ChooseRenderRouteHere(const QString &setting)
 {
-    const TRenderChoice choice = ChooseRenderRoute(setting, QGuiApplication::platformName(), &ProbeOpenGLRenderer);
-    qCInfo(lcPlayer).noquote() << "pictures drawn by"
-                               << (choice.Route == TRenderRoute::OpenGL ? u"OpenGL"_s : u"software"_s) << "-"
-                               << choice.Why;
+    // A probe makes an OpenGL context: start-up time, so the log says how much.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 probeMs = -1;
+    const TRenderChoice choice = ChooseRenderRoute(setting, QGuiApplication::platformName(), [&] {
+        const QString renderer = ProbeOpenGLRenderer();
+        probeMs = clock.elapsed();
+        return renderer;
+    });
+    QString line = u"pictures drawn by %1 - %2"_s.arg(choice.Route == TRenderRoute::OpenGL ? u"OpenGL"_s : u"software"_s,
+                                                       choice.Why);
+    if (probeMs >= 0)
+        line += u" (OpenGL probed in %1 ms)"_s.arg(probeMs);
+    qCInfo(lcPlayer).noquote() << line;
     return choice;
 }
 
