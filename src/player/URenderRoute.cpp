@@ -1,6 +1,16 @@
 #include "URenderRoute.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 using namespace Qt::StringLiterals;
+
+bool HasGpuDevice()
+{
+    if (!QDir(u"/dev/dri"_s).entryList({u"renderD*"_s, u"card*"_s}, QDir::System).isEmpty())
+        return true;
+    return QFileInfo::exists(u"/dev/nvidia0"_s);
+}
 
 bool IsSoftwareOpenGL(const QString &renderer)
 {
@@ -10,7 +20,7 @@ bool IsSoftwareOpenGL(const QString &renderer)
     return false;
 }
 
-TRenderChoice ChooseRenderRoute(const QString &setting, const QString &platform,
+TRenderChoice ChooseRenderRoute(const QString &setting, const QString &platform, bool gpuDevice,
                                 const std::function<QString()> &renderer)
 {
     const QString wanted = setting.trimmed().toLower();
@@ -20,6 +30,8 @@ TRenderChoice ChooseRenderRoute(const QString &setting, const QString &platform,
         return {TRenderRoute::OpenGL, u"OpenGL asked for ([Player] Render=opengl)"_s};
     if (platform == u"offscreen"_s || platform == u"minimal"_s)
         return {TRenderRoute::Software, u"auto: the %1 platform has no windows to draw in"_s.arg(platform)};
+    if (!gpuDevice)
+        return {TRenderRoute::Software, u"auto: no GPU device on this machine"_s};
     const QString name = renderer ? renderer() : QString();
     if (name.isEmpty())
         return {TRenderRoute::Software, u"auto: no OpenGL context could be made"_s};

@@ -12,6 +12,7 @@ private slots:
     {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("gpu"); // a GPU device node exists
         QTest::addColumn<QString>("renderer"); // empty: no context can be made
         QTest::addColumn<bool>("opengl");
         QTest::addColumn<bool>("probed");
@@ -19,29 +20,32 @@ private slots:
         const QString intel = u"Mesa Intel(R) UHD Graphics 620 (KBL GT2)"_s;
         const QString nvidia = u"NVIDIA GeForce GTX 1650/PCIe/SSE2"_s;
         const QString llvmpipe = u"llvmpipe (LLVM 15.0.6, 256 bits)"_s;
-        QTest::newRow("auto, GPU") << u"auto"_s << u"xcb"_s << intel << true << true;
-        QTest::newRow("auto, other GPU, wayland") << u"auto"_s << u"wayland"_s << nvidia << true << true;
-        QTest::newRow("empty setting is auto") << QString() << u"xcb"_s << nvidia << true << true;
-        QTest::newRow("unknown setting is auto") << u"fast"_s << u"xcb"_s << llvmpipe << false << true;
-        QTest::newRow("auto, llvmpipe (Xvfb)") << u"auto"_s << u"xcb"_s << llvmpipe << false << true;
-        QTest::newRow("auto, softpipe") << u"auto"_s << u"xcb"_s << u"softpipe"_s << false << true;
-        QTest::newRow("auto, swrast") << u"Auto"_s << u"xcb"_s << u"Software Rasterizer (swrast)"_s << false << true;
-        QTest::newRow("auto, no context") << u"auto"_s << u"xcb"_s << QString() << false << true;
-        QTest::newRow("auto, offscreen") << u"auto"_s << u"offscreen"_s << intel << false << false;
-        QTest::newRow("auto, minimal") << u"auto"_s << u"minimal"_s << intel << false << false;
-        QTest::newRow("opengl forced on llvmpipe") << u"opengl"_s << u"xcb"_s << llvmpipe << true << false;
-        QTest::newRow("opengl forced, offscreen") << u" OpenGL "_s << u"offscreen"_s << QString() << true << false;
-        QTest::newRow("software on a GPU") << u"software"_s << u"xcb"_s << intel << false << false;
+        QTest::newRow("auto, GPU") << u"auto"_s << u"xcb"_s << true << intel << true << true;
+        QTest::newRow("auto, other GPU, wayland") << u"auto"_s << u"wayland"_s << true << nvidia << true << true;
+        QTest::newRow("empty setting is auto") << QString() << u"xcb"_s << true << nvidia << true << true;
+        QTest::newRow("unknown setting is auto") << u"fast"_s << u"xcb"_s << true << llvmpipe << false << true;
+        QTest::newRow("auto, llvmpipe (Xvfb)") << u"auto"_s << u"xcb"_s << true << llvmpipe << false << true;
+        QTest::newRow("auto, softpipe") << u"auto"_s << u"xcb"_s << true << u"softpipe"_s << false << true;
+        QTest::newRow("auto, swrast") << u"Auto"_s << u"xcb"_s << true << u"Software Rasterizer (swrast)"_s << false << true;
+        QTest::newRow("auto, no context") << u"auto"_s << u"xcb"_s << true << QString() << false << true;
+        QTest::newRow("auto, offscreen") << u"auto"_s << u"offscreen"_s << true << intel << false << false;
+        QTest::newRow("auto, minimal") << u"auto"_s << u"minimal"_s << true << intel << false << false;
+        QTest::newRow("opengl forced on llvmpipe") << u"opengl"_s << u"xcb"_s << true << llvmpipe << true << false;
+        QTest::newRow("opengl forced, offscreen") << u" OpenGL "_s << u"offscreen"_s << true << QString() << true << false;
+        QTest::newRow("auto, no GPU device") << u"auto"_s << u"xcb"_s << false << intel << false << false;
+        QTest::newRow("opengl forced, no GPU device") << u"opengl"_s << u"xcb"_s << false << llvmpipe << true << false;
+        QTest::newRow("software on a GPU") << u"software"_s << u"xcb"_s << true << intel << false << false;
     }
     void choice()
     {
         QFETCH(QString, setting);
         QFETCH(QString, platform);
+        QFETCH(bool, gpu);
         QFETCH(QString, renderer);
         QFETCH(bool, opengl);
         QFETCH(bool, probed);
         bool asked = false;
-        const TRenderChoice choice = ChooseRenderRoute(setting, platform, [&] {
+        const TRenderChoice choice = ChooseRenderRoute(setting, platform, gpu, [&] {
             asked = true;
             return renderer;
         });

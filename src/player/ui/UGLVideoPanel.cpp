@@ -44,7 +44,7 @@ TRenderChoice ChooseRenderRouteHere(const QString &setting)
     QElapsedTimer clock;
     clock.start();
     qint64 probeMs = -1;
-    const TRenderChoice choice = ChooseRenderRoute(setting, QGuiApplication::platformName(), [&] {
+    const TRenderChoice choice = ChooseRenderRoute(setting, QGuiApplication::platformName(), HasGpuDevice(), [&] {
         const QString renderer = ProbeOpenGLRenderer();
         probeMs = clock.elapsed();
         return renderer;
