@@ -5,6 +5,7 @@
 #
 # Usage: bench/table.sh [ROW ...]   rows: first gap startup playback clip locate (all)
 #   RUNS=5         paired runs per row (playback: PLAY_RUNS=3 of PLAY_SECONDS=60 each)
+#   PLAY_ROUTES    the viewer's render routes the playback row measures (software opengl)
 #   BUILD=build    the build measured (BUILD=/other/build for an A/B; test media are kept
 #                  in BENCH_DATA, by default $BUILD/bench-data, and can be shared)
 #   DISPLAY        the X display of the start-up and playback rows; without one, an Xvfb of
@@ -192,30 +193,51 @@ play_cost() {
         'BEGIN { printf "%.2f %.1f\n", (b - a) / hz, kb / 1024 }'
 }
 
+# The viewer playing for PLAY_SECONDS with its pictures drawn by ROUTE ([Player] Render):
+# play_viewer ROUTE -> "cpu_s peak_mib"; the render size is left in $VIEWER_HOME/viewer.err.
+play_viewer() {
+    local route=$1 pid out ini=$BENCH_DATA/viewer/TConfig.ini
+    # Ours: logged in from the command line, the default channel plays "live" (the
+    # chunk) at once.
+    sed -i '/^\[Player\]/,$d' "$ini"
+    printf '[Player]\nRender=%s\n' "$route" >>"$ini"
+    rm -rf "$VIEWER_HOME/config"
+    viewer_env python3 "$ROOT/scripts/lib/seed_store.py" --db "$BENCH_DATA/viewer/demo.db" --user demo \
+        "$VIEWER_HOME/config/Quarvik/TessalyViewerdemo.ini" >/dev/null
+    # env, not the function: $! must be the viewer itself.
+    env XDG_CONFIG_HOME="$VIEWER_HOME/config" XDG_RUNTIME_DIR="$VIEWER_HOME/run" \
+        XDG_STATE_HOME="$VIEWER_HOME/state" XDG_CACHE_HOME="$VIEWER_HOME/cache" \
+        QT_LOGGING_RULES="tessaly.player.debug=true" \
+        "$BENCH_DATA/viewer/TessalyViewer" demo demo --verbose >/dev/null 2>"$VIEWER_HOME/viewer.err" &
+    pid=$!
+    sleep 5 # start-up and the first picture
+    out=$(play_cost "$pid")
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+    grep -q "pictures drawn by" "$VIEWER_HOME/viewer.err" ||
+        echo "  (the viewer did not log its render route)" >&2
+    echo "$out"
+}
+
+# PLAY_ROUTES: the viewer's render routes measured, each in every run beside mpv.
+PLAY_ROUTES=${PLAY_ROUTES:-software opengl}
 row_playback() {
     need sqlite3
     ensure_display
     [ -n "$VIEWER_HOME" ] || viewer_setup
-    local ours_cpu=() ours_mem=() ref_cpu=() ref_mem=() l pid size out err a b
+    local ref_cpu=() ref_mem=() l pid size out a b route renderer
+    declare -A cpu=() mem=()
     l=$(load)
     for ((i = 0; i < PLAY_RUNS; i++)); do
-        # Ours: logged in from the command line, the default channel plays "live" (the
-        # chunk) at once; the render size is read from the player's log.
-        rm -rf "$VIEWER_HOME/config"
-        viewer_env python3 "$ROOT/scripts/lib/seed_store.py" --db "$BENCH_DATA/viewer/demo.db" --user demo \
-            "$VIEWER_HOME/config/Quarvik/TessalyViewerdemo.ini" >/dev/null
-        err=$VIEWER_HOME/viewer.err
-        # env, not the function: $! must be the viewer itself.
-        env XDG_CONFIG_HOME="$VIEWER_HOME/config" XDG_RUNTIME_DIR="$VIEWER_HOME/run" \
-            XDG_STATE_HOME="$VIEWER_HOME/state" XDG_CACHE_HOME="$VIEWER_HOME/cache" \
-            QT_LOGGING_RULES="tessaly.player.debug=true" \
-            "$BENCH_DATA/viewer/TessalyViewer" demo demo --verbose >/dev/null 2>"$err" &
-        pid=$!
-        sleep 5 # start-up and the first picture
-        out=$(play_cost "$pid")
-        kill "$pid"; wait "$pid" 2>/dev/null || true
-        ours_cpu+=("${out% *}") ours_mem+=("${out#* }")
-        size=$(sed -n 's/.*render size \([0-9]*\) \([0-9]*\).*/\1x\2/p' "$err" | tail -n1)
+        for route in $PLAY_ROUTES; do
+            out=$(play_viewer "$route")
+            cpu[$route]+=" ${out% *}" mem[$route]+=" ${out#* }"
+            # The software route's render size is in the player's log; the GL surface
+            # fills the same panel.
+            [ "$route" != software ] ||
+                size=$(sed -n 's/.*render size \([0-9]*\) \([0-9]*\).*/\1x\2/p' "$VIEWER_HOME/viewer.err" | tail -n1)
+            [ "$route" != opengl ] ||
+                renderer=$(sed -n 's/.*OpenGL render context made on //p' "$VIEWER_HOME/viewer.err" | tail -n1)
+        done
         # mpv with the engine options the viewer sets, its window the viewer's picture size.
         mpv --no-config --vo=x11 --ao=null --geometry="${size:-720x576}" --no-keepaspect-window \
             --vf=yadif=deint=interlaced --hr-seek-demuxer-offset=1 --demuxer-lavf-analyzeduration=1 \
@@ -227,11 +249,21 @@ row_playback() {
         kill "$pid"; wait "$pid" 2>/dev/null || true
         ref_cpu+=("${out% *}") ref_mem+=("${out#* }")
     done
-    a=$(m "${ours_cpu[@]}") b=$(m "${ref_cpu[@]}")
-    row "playback, ${PLAY_SECONDS} s of the chunk, CPU (s)" "$a" "$b" "$(ratio "$a" "$b")x" "<=1.1x" "$l"
-    a=$(m "${ours_mem[@]}") b=$(m "${ref_mem[@]}")
-    row "playback peak memory (MiB)" "$a" "$b" "$(ratio "$a" "$b")x" "<=1.2x" "$l"
-    echo "  ours: the viewer playing the chunk in its window, picture ${size:-?}; mpv --vo=x11 at that size"
+    b=$(m "${ref_cpu[@]}")
+    for route in $PLAY_ROUTES; do
+        # shellcheck disable=SC2086 # the list of runs
+        a=$(m ${cpu[$route]})
+        row "playback, ${PLAY_SECONDS} s of the chunk, CPU (s), $route" "$a" "$b" "$(ratio "$a" "$b")x" "<=1.1x" "$l"
+    done
+    b=$(m "${ref_mem[@]}")
+    for route in $PLAY_ROUTES; do
+        # shellcheck disable=SC2086
+        a=$(m ${mem[$route]})
+        row "playback peak memory (MiB), $route" "$a" "$b" "$(ratio "$a" "$b")x" "<=1.2x" "$l"
+    done
+    echo "  ours: the viewer playing the chunk in its window, picture ${size:-?}, routes: $PLAY_ROUTES"
+    echo "  ([Player] Render=); mpv --vo=x11 at that size"
+    [ -z "${renderer:-}" ] || echo "  OpenGL route on: $renderer"
 }
 
 # ---- the command-line tool ---------------------------------------------------------------

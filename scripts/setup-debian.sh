@@ -2,8 +2,8 @@
 # Installs every Debian package the build, the demo and the tests need.
 set -e
 PKGS="build-essential cmake ninja-build ccache pkg-config
- qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-odbc
- libgl1-mesa-dev libxkbcommon-dev
+ qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-odbc
+ libgl1-mesa-dev libxkbcommon-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
  tdsodbc unixodbc mariadb-server mariadb-client sqlite3 vdr vdr-plugin-xineliboutput
  xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core
  libmpv-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg python3

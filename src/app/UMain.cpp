@@ -14,6 +14,7 @@
 #include "UDbChannelDirectory.h"
 #include "UEPGTools.h"
 #include "UFilesPage.h"
+#include "UGLVideoPanel.h"
 #include "UGuidePage.h"
 #include "ULogin.h"
 #include "UMainGuides.h"
@@ -349,11 +350,14 @@ void Tfmain::ConnectActions()
     });
 }
 
-bool Tfmain::CreateSession()
+bool Tfmain::CreateSession(const QString &render)
 {
     std::unique_ptr<TPlayer> player = FContext.CreatePlayer ? FContext.CreatePlayer() : nullptr;
     if (!player || !player->ok())
         return false;
+    const bool opengl = ChooseRenderRouteHere(render).Route == TRenderRoute::OpenGL;
+    if (opengl)
+        UseOpenGLRoute(*player, *PGM1);
     FSession = std::make_unique<TPlayerSession>(std::move(player), *FLocator,
                                                 [this] { return FContext.DM.Now_(); }, *this);
     FBar->Bind(FSession.get());
@@ -370,6 +374,8 @@ bool Tfmain::CreateSession()
     if (!second || !second->ok())
         return false;
     second->SetVolume(0);
+    if (opengl)
+        UseOpenGLRoute(*second, *PGM2);
     FSessionPIP = std::make_unique<TPlayerSession>(std::move(second), *FLocator,
                                                    [this] { return FContext.DM.Now_(); }, *this);
     BindVideoPanel(*FSessionPIP, *PGM2);
@@ -489,7 +495,7 @@ bool Tfmain::init()
     // volume un-mutes.
     const int volume = SoundLevel->value();
     const bool muted = cbMuteAudio->isChecked();
-    if (!CreateSession())
+    if (!CreateSession(settings.Render))
         return false;
     FCommands->OpenCommandPort(settings);
     FConverter->Init(FConfig, this);

@@ -168,7 +168,8 @@ private:
     void ShowMode(TSessionMode mode);
     void ShowTitle();
     void ApplyGridWidths();
-    bool CreateSession();
+    // render: [Player] Render, the route that draws the pictures.
+    bool CreateSession(const QString &render);
     void RestoreUserValues();
     void SaveUserValues();
     void cbTVChange();

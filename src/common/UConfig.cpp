@@ -119,5 +119,6 @@ TStartupSettings TStartupSettings::Read(const TConfigFile &ini)
     s.ImpersonatePassword = ini.ReadString(u"Login"_s, u"ImpersonatePassword"_s, u"zorbe527"_s);
     s.SnapShotsLocal = ini.ReadString(u"SnapShots"_s, u"Local"_s, QString());
     s.SnapShotsNetwork = ini.ReadString(u"SnapShots"_s, u"Network"_s, QString());
+    s.Render = ini.ReadString(u"Player"_s, u"Render"_s, u"auto"_s);
     return s;
 }

@@ -54,6 +54,8 @@ struct TStartupSettings {
     QString ImpersonatePassword;
     QString SnapShotsLocal;
     QString SnapShotsNetwork;
+    // [Player] Render: auto, opengl or software (how the pictures are drawn).
+    QString Render;
 
     static TStartupSettings Read(const TConfigFile &ini);
 };

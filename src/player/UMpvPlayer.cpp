@@ -297,10 +297,14 @@ TMpvPlayer::TMpvPlayer(const TOptions &options, QObject *parent)
     FMeterTimer = new QTimer(this);
     FMeterTimer->setInterval(25);
     connect(FMeterTimer, &QTimer::timeout, this, &TMpvPlayer::PollMeter);
+    FReady = true;
 }
 
 TMpvPlayer::~TMpvPlayer()
 {
+    FClosing = true;
+    if (FMpv)
+        emit handleClosing();
     if (FRender) {
         mpv_render_context_set_update_callback(FRender, nullptr, nullptr);
         FRenderThread->Quit();
@@ -310,6 +314,52 @@ TMpvPlayer::~TMpvPlayer()
         mpv_set_wakeup_callback(FMpv, nullptr, nullptr);
         mpv_terminate_destroy(FMpv);
     }
+}
+
+mpv_handle *TMpvPlayer::TakeRendering()
+{
+    if (!FReady)
+        return nullptr;
+    if (FRender) {
+        // The engine allows one render context per handle.
+        mpv_render_context_set_update_callback(FRender, nullptr, nullptr);
+        FRenderThread->Quit();
+        mpv_render_context_free(FRender);
+        FRender = nullptr;
+        FRenderThread.reset();
+    }
+    FFrame = QImage();
+    FExternalRender = true;
+    // Decoding stays in software, so no GPU interop is needed (probing one loads and
+    // complains about drivers that are not there).
+    mpv_set_property_string(FMpv, "gpu-hwdec-interop", "no");
+    return FMpv;
+}
+
+void TMpvPlayer::RendererDetaching()
+{
+    if (!FMpv || FClosing || !FActive)
+        return;
+    FVideoAside = u"auto"_s;
+    for (const TStreamInfo &stream : std::as_const(FStreams))
+        if (stream.Kind == u"video"_s && stream.Selected)
+            FVideoAside = QString::number(stream.Id);
+    // Synchronous: the video output must be gone before its context is.
+    mpv_set_property_string(FMpv, "vid", "no");
+}
+
+void TMpvPlayer::RendererAttached()
+{
+    if (!FMpv || !FActive)
+        return;
+    if (FVideoAside.isEmpty()) {
+        // A source opened before any context had none and gave up its video track.
+        for (const TStreamInfo &stream : std::as_const(FStreams))
+            if (stream.Kind == u"video"_s && stream.Selected)
+                return;
+        FVideoAside = u"auto"_s;
+    }
+    SetProperty("vid", std::exchange(FVideoAside, QString()));
 }
 
 QString TMpvPlayer::VersionText()
@@ -373,6 +423,8 @@ void TMpvPlayer::SetProperty(const char *name, const QString &value)
 
 void TMpvPlayer::OpenAt(const QString &url, qint64 startUs)
 {
+    if (FExternalRender)
+        emit aboutToOpen();
     ++FSerial;
     FEntry = -1;
     FLoaded = false;

@@ -1,6 +1,7 @@
 #pragma once
 // The media player over libmpv: video rendered in software on a thread of its own into
-// images, events drained on the Qt side, the "memory:" input served by a TMemoryAdapter.
+// images (or, once TakeRendering() was called, by an OpenGL surface outside the core),
+// events drained on the Qt side, the "memory:" input served by a TMemoryAdapter.
 #include "UPlayer.h"
 
 #include <QElapsedTimer>
@@ -30,7 +31,7 @@ public:
     explicit TMpvPlayer(QObject *parent = nullptr) : TMpvPlayer(TOptions{}, parent) {}
     ~TMpvPlayer() override;
 
-    bool ok() const override { return FRender != nullptr; }
+    bool ok() const override { return FReady; }
     QString errorText() const override { return FError; }
     void OpenAt(const QString &url, qint64 startUs) override;
     void Stop() override;
@@ -66,6 +67,27 @@ public:
     // libmpv's and the FFmpeg libraries' versions, for the log and the information window.
     static QString VersionText();
 
+    // Hands the drawing to a renderer outside the player (the OpenGL surface): the software
+    // renderer stops, no frameReady images come from now on, and the returned handle is for
+    // that renderer's own render context. Call before the first open. The renderer frees
+    // its context on handleClosing, before the handle goes.
+    mpv_handle *TakeRendering();
+    bool RendersItself() const { return FRenderThread != nullptr; }
+    // The outside renderer's context is about to go (before mpv_render_context_free): the
+    // video of what plays is set aside, so that the engine does not try to start a video
+    // output while there is no context.
+    void RendererDetaching();
+    // The outside renderer's context exists (again): video set aside, or given up by a
+    // source that started without a context, is taken up on it.
+    void RendererAttached();
+
+signals:
+    // An open is about to be sent (direct connections): an outside renderer that has no
+    // render context yet makes it now, since the engine needs one to show video at all.
+    void aboutToOpen();
+    // The handle is about to be destroyed (direct connections only).
+    void handleClosing();
+
 private:
     void DrainEvents();
     void HandleEvent(const void *event);
@@ -95,6 +117,10 @@ private:
     QTimer *FMeterTimer = nullptr;
     TMemoryAdapter *FAdapter = nullptr;
     QString FError;
+    bool FReady = false;
+    bool FExternalRender = false;
+    bool FClosing = false;
+    QString FVideoAside; // the video track set aside while no render context exists
     // Observed state, UI thread only.
     double FTimePos = -1;
     double FDuration = 0;

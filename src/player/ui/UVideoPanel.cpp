@@ -1,5 +1,6 @@
 #include "UVideoPanel.h"
-
+#include "UGLVideoPanel.h"
+#include "UMpvPlayer.h"
 #include "USnapshot.h"
 
 #include <QPaintEvent>
@@ -11,6 +12,23 @@ TVideoPanel::TVideoPanel(QWidget *parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(64, 48);
+}
+
+TGLVideoPanel *TVideoPanel::UseOpenGL(TMpvPlayer &player)
+{
+    if (FSurface)
+        return FSurface;
+    FSurface = new TGLVideoPanel(player, this);
+    FSurface->setGeometry(contentsRect());
+    FSurface->SetOverlayText(FOverlay);
+    FSurface->lower(); // below whatever the window puts on the picture (the animation)
+    FSurface->show();
+    return FSurface;
+}
+
+QString TVideoPanel::text() const
+{
+    return FSurface ? FSurface->text() : FText;
 }
 
 void TVideoPanel::SetFrame(const QImage &frame)
@@ -31,18 +49,26 @@ void TVideoPanel::SetOverlayText(const QString &text)
     if (text == FOverlay)
         return;
     FOverlay = text;
-    if (!FFrame.isNull())
+    if (FSurface)
+        FSurface->SetOverlayText(text);
+    else if (!FFrame.isNull())
         update(TimeOverlayBand(size(), size()));
 }
 
 void TVideoPanel::SetText(const QString &text)
 {
+    if (FSurface) {
+        FSurface->SetText(text);
+        return;
+    }
     FText = text;
     update();
 }
 
 void TVideoPanel::Clear()
 {
+    if (FSurface)
+        FSurface->Clear();
     FFrame = QImage();
     FText.clear();
     update();
@@ -68,9 +94,24 @@ void TVideoPanel::paintEvent(QPaintEvent *event)
     }
 }
 
+void TVideoPanel::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    if (!FSurface || !FSurface->MadeHidden() || !FSurface->player())
+        return;
+    // The engine takes up its video on the new surface's render context.
+    TMpvPlayer *player = FSurface->player();
+    const QString text = FSurface->text();
+    delete FSurface;
+    FSurface = nullptr;
+    UseOpenGL(*player)->SetText(text);
+}
+
 void TVideoPanel::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
+    if (FSurface)
+        FSurface->setGeometry(contentsRect());
     emit resized(event->size());
 }
 

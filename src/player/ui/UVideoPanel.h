@@ -1,8 +1,12 @@
 #pragma once
 // The surface a player draws on: the newest rendered frame, or a short status text, and
-// an optional clock drawn over the picture.
+// an optional clock drawn over the picture. With an OpenGL surface inside, the engine
+// draws on that one, which also draws the texts.
 #include <QFrame>
 #include <QImage>
+
+class TGLVideoPanel;
+class TMpvPlayer;
 
 class TVideoPanel : public QFrame {
     Q_OBJECT
@@ -15,7 +19,11 @@ public:
     void SetOverlayText(const QString &text);
     QString overlayText() const { return FOverlay; }
     QImage frame() const { return FFrame; }
-    QString text() const { return FText; }
+    QString text() const;
+    // The engine's OpenGL route: from now on the player draws on a GL surface that fills
+    // the panel, and frames handed to SetFrame are not expected.
+    TGLVideoPanel *UseOpenGL(TMpvPlayer &player);
+    TGLVideoPanel *surface() const { return FSurface; }
 
 signals:
     void resized(const QSize &size);
@@ -24,9 +32,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    TGLVideoPanel *FSurface = nullptr;
     QImage FFrame;
     QString FText;
     QString FOverlay;
