@@ -362,11 +362,6 @@ bool Tfmain::CreateSession(const QString &render)
                                                 [this] { return FContext.DM.Now_(); }, *this);
     FBar->Bind(FSession.get());
     BindVideoPanel(*FSession, *PGM1);
-    // The clock in red over the picture that fills the area, whichever session plays it.
-    connect(FBar, &TTransportBar::clockShown, this, [this](const QString &text) {
-        FPicture->PGM()->SetOverlayText(text);
-        FPicture->PVW()->SetOverlayText(QString());
-    });
     FCommands = new TMainCommands(*this, [this] { return FContext.DM.Now_(); });
     FEPGTools->Bind(FSession.get(), tbPosition);
     ConnectSession();

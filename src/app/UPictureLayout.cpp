@@ -58,6 +58,7 @@ TPictureLayout::TPictureLayout(const TParts &parts, QObject *parent)
         qApp->removeEventFilter(this);
     });
     QObject::connect(FParts.Resize1, &QAction::toggled, this, &TPictureLayout::Resize1Click);
+    connect(FParts.Bar, &TTransportBar::clockShown, this, &TPictureLayout::ShowClock);
 }
 
 void TPictureLayout::SetController(TPipController *controller)
@@ -134,6 +135,14 @@ void TPictureLayout::OnMainChanged()
     a->show();
     if (FNodes[0]->isVisible())
         PositionNodes(a);
+    ShowClock(FParts.Bar->LCurrent->text());
+}
+
+void TPictureLayout::ShowClock(const QString &text)
+{
+    // The red clock goes over the picture that fills the area, whichever session plays it.
+    PGM()->SetOverlayText(text);
+    PVW()->SetOverlayText(QString());
 }
 
 void TPictureLayout::OnPipShown(bool shown)

@@ -61,6 +61,7 @@ private:
     void CreateNodes();
     void LayoutArea();
     void OnMainChanged();
+    void ShowClock(const QString &text);
     void OnPipShown(bool shown);
     void Resize1Click(bool checked);
     void SetMouseDown(Qt::MouseButton Button, unsigned ResizeMask);

@@ -13,7 +13,6 @@
 #include "ULogin.h"
 #include "MainSession.h"
 #include "UMain.h"
-#include "UPipController.h"
 #include "UMainCommands.h"
 #include "UMessages.h"
 #include "UMpvPlayer.h"
@@ -477,22 +476,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(session->PlayTimeMs() > 3000, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(session->PlayTimeMs() < 1000, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(session->PlayTimeMs() > 1500, kWaitMs); // playing, not held at the start
-    }
-
-    // Swapped with a PIP (both live), the clock goes over the picture that fills the area.
-    void clockFollowsTheSwappedPicture()
-    {
-        QVERIFY(FSession);
-        QVERIFY(Main().session()->PlayLive(u"News 24"_s));
-        TPipController &pip = *Main().pip();
-        QVERIFY(pip.PlayPIP(u"Channel One"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(pip.CanStopPIP() && Main().PGM2->isVisible(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!Main().PGM1->overlayText().isEmpty() && Main().PGM2->overlayText().isEmpty(), kWaitMs);
-        pip.SwitchPlayer();
-        QTRY_VERIFY_WITH_TIMEOUT(!Main().PGM2->overlayText().isEmpty() && Main().PGM1->overlayText().isEmpty(), kWaitMs);
-        pip.SwitchPlayer();
-        QTRY_VERIFY_WITH_TIMEOUT(!Main().PGM1->overlayText().isEmpty() && Main().PGM2->overlayText().isEmpty(), kWaitMs);
-        pip.StopPIP();
     }
 
     void cleanupTestCase()

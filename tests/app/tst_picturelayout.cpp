@@ -173,6 +173,21 @@ private slots:
         QTest::mouseDClick(rig.PGM1, Qt::LeftButton, {}, QPoint(50, 50));
         QTRY_COMPARE(rig.Layout->PGM(), rig.PGM1);
 
+        // The red clock is over the picture that fills the area, before and after a swap.
+        rig.Bar->LCurrent->setText(u"2024/07/23\n10:15:30.4"_s);
+        emit rig.Bar->clockShown(rig.Bar->LCurrent->text());
+        QCOMPARE(rig.PGM1->overlayText(), rig.Bar->LCurrent->text());
+        QCOMPARE(rig.PGM2->overlayText(), QString());
+        QTest::mouseDClick(rig.PGM2, Qt::LeftButton, {}, QPoint(50, 50));
+        QTRY_COMPARE(rig.Layout->PGM(), rig.PGM2);
+        QCOMPARE(rig.PGM2->overlayText(), rig.Bar->LCurrent->text());
+        QCOMPARE(rig.PGM1->overlayText(), QString());
+        emit rig.Bar->clockShown(u"2024/07/23\n10:15:30.5"_s);
+        QCOMPARE(rig.PGM2->overlayText(), u"2024/07/23\n10:15:30.5"_s);
+        QTest::mouseDClick(rig.PGM1, Qt::LeftButton, {}, QPoint(50, 50));
+        QTRY_COMPARE(rig.Layout->PGM(), rig.PGM1);
+        QCOMPARE(rig.PGM2->overlayText(), QString());
+
         // The handles, centred on the corners and edge middles of the floating panel.
         rig.Resize1->setChecked(true);
         const auto &nodes = rig.Layout->Nodes();
