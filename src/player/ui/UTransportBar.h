@@ -2,7 +2,6 @@
 // The controls under a picture, bound to one player session: the caption and clock labels,
 // the position bar with the marks strip, the step buttons, speed, marks, mute and volume.
 #include <QPointer>
-#include <functional>
 #include <QWidget>
 
 class QAction;
