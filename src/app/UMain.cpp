@@ -19,6 +19,8 @@
 #include "ULogin.h"
 #include "UMainGuides.h"
 #include "UMainCommands.h"
+#include "UMainPicture.h"
+#include "UKeyReleaseGuard.h"
 #include "UMediaInfoWindow.h"
 #include "UMessages.h"
 #include "UMyTrackBar.h"
@@ -81,16 +83,18 @@ Tfmain::Tfmain(TMainContext context, QWidget *parent)
     ConnectActions();
     resize(832, 584);
     qApp->installEventFilter(this);
+    new TKeyReleaseGuard(this);
 }
 
 Tfmain::~Tfmain()
 {
-    FPip.reset();
+    qApp->removeEventFilter(this);
     // Stops the players before the windows they draw into go.
-    FSessionPIP.reset();
-    FSession.reset();
+    FMainPicture->Release();
     delete FConverter; // a window of its own, not a child
 }
+
+TPlayerSession *Tfmain::session() const { return FMainPicture->Session(); }
 
 TDayFileList &Tfmain::files() const { return FLocator->DayList(); }
 
@@ -120,166 +124,6 @@ void Tfmain::CreateActions()
     FModeBefore = action(u"acLive"_s);
 }
 
-void Tfmain::CreateControls()
-{
-    auto *toolBar = Named(new QToolBar(u"ToolBar1"_s, this), u"ToolBar1"_s);
-    toolBar->setMovable(false);
-    toolBar->setFloatable(false);
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    addToolBar(Qt::TopToolBarArea, toolBar);
-    sbTools = Named(new QToolButton(toolBar), u"sbTools"_s);
-    sbTools->setText(u"\u2630"_s);
-    sbTools->setToolTip(u"Tools"_s);
-    sbTools->setPopupMode(QToolButton::InstantPopup);
-    imgTV = Named(new QLabel(toolBar), u"imgTV"_s);
-    imgTV->setFixedSize(30, 22);
-    imgTV->setScaledContents(true);
-    cbTV = Named(new TChannelBox(toolBar), u"cbTV"_s);
-    sbPG = Named(new QToolButton(toolBar), u"sbPG"_s);
-    sbPG->setFixedWidth(62);
-    sbPG->setPopupMode(QToolButton::MenuButtonPopup);
-    medate = Named(new TDateEntry(toolBar), u"medate"_s);
-    btnAbout = Named(new QToolButton(toolBar), u"btnAbout"_s);
-    for (QWidget *w : std::initializer_list<QWidget *>{sbTools, imgTV, cbTV, sbPG, medate, btnAbout})
-        toolBar->addWidget(w);
-    CreatePictureArea();
-    CreateSidePanel();
-    Splitter1 = Named(new QSplitter(Qt::Horizontal, this), u"Splitter1"_s);
-    Splitter1->addWidget(PMain);
-    Splitter1->addWidget(pc);
-    Splitter1->setStretchFactor(0, 1);
-    Splitter1->setStretchFactor(1, 0);
-    setCentralWidget(Splitter1);
-
-    FQueue = new TConverterQueue(this);
-    FConverter = new TFConverter(FContext.Store, *FQueue);
-    FConvertDialog = new TfConvertDialog(FContext.Store, *FQueue, this, this);
-    connect(FConvertDialog, &TfConvertDialog::jobQueued, FConverter, &TFConverter::ShowWindow);
-    // Owned by the Extract dialog: shown from its modal session it must not be blocked by it.
-    FSVDRStatus = new TfmSVDRStatus(FConvertDialog);
-    FSVDRStatus->setWindowFlag(Qt::Window);
-    FConvertDialog->SetSvdrStatus(FSVDRStatus);
-    FEPGTools = new TEPGTools(FContext.DM, *FDirectory, *FLocator, this, [this] {
-        // The picture's moment; the typed one while nothing plays.
-        if (FSession && FSession->WallClock().isValid() && !FSession->CurrentFile().isEmpty())
-            return FSession->WallClock();
-        try {
-            return medate->Moment();
-        } catch (const EConvertError &) {
-            return FContext.DM.Now_();
-        }
-    });
-    // The export and the timeline take the rows of the EPG page's current filter.
-    FEPGTools->SetSelection(
-        [this] { return TEPGQuery{FContext.DM.unic(), FGuides->EPGPage()->CurrentStatement()}; });
-    FIdleTimer = new QTimer(this);
-    FIdleTimer->setInterval(100);
-    connect(FIdleTimer, &QTimer::timeout, this, &Tfmain::ActionListUpdate);
-}
-
-void Tfmain::CreatePictureArea()
-{
-    PMain = Named(new QWidget(this), u"PMain"_s);
-    PMain->setMinimumSize(100, 120);
-    // The two panels share one area: one fills it, the other floats over it.
-    auto *area = Named(new QWidget(PMain), u"PPicture"_s);
-    area->setMinimumSize(64, 48);
-    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    PGM1 = Named(new TVideoPanel(area), u"PGM1"_s);
-    PGM1->setMinimumSize(16, 12);
-    PGM1->setToolTip(u"Tessaly Viewer"_s);
-    PGM1->setContextMenuPolicy(Qt::CustomContextMenu);
-    // The picture stays black whatever the style sheet says about widgets.
-    PMain->setStyleSheet(u"#PGM1, #PGM2 { background-color: black; }"_s);
-    PGM2 = Named(new TVideoPanel(PGM1->parentWidget()), u"PGM2"_s);
-    PGM2->setMinimumSize(16, 12);
-    PGM2->setContextMenuPolicy(Qt::CustomContextMenu);
-    imgAnimator = Named(new QLabel(PGM1), u"imgAnimator"_s);
-    imgAnimator->hide();
-    vumLeft = Named(new TVUMeter(PMain), u"vumLeft"_s);
-    vumRigth = Named(new TVUMeter(PMain), u"vumRigth"_s);
-    for (TVUMeter *meter : {vumLeft, vumRigth}) {
-        meter->setFixedWidth(15);
-        meter->setMinimumHeight(20);
-        meter->SetColorLow(QColor(0, 255, 0));
-        meter->SetColorHi(QColor(255, 0, 0));
-        meter->SetColorPick(Qt::yellow);
-        meter->SetBackColor(Qt::black);
-        meter->SetBarSize(4);
-        meter->SetDBFS(48);
-    }
-    auto *pictureRow = new QHBoxLayout;
-    pictureRow->setContentsMargins(0, 0, 0, 0);
-    pictureRow->setSpacing(0);
-    pictureRow->addWidget(PGM1->parentWidget(), 1);
-    pictureRow->addWidget(vumLeft);
-    pictureRow->addWidget(vumRigth);
-    FBar = Named(new TTransportBar(PMain), u"TransportBar"_s);
-    FBar->SetActions(action(u"ac10SecondBackward"_s), action(u"acPlayPause"_s), action(u"ac10SecForward"_s));
-    tbPosition = FBar->tbPosition;
-    tbspeed = FBar->tbspeed;
-    SoundLevel = FBar->SoundLevel;
-    cbMuteAudio = FBar->cbMuteAudio;
-    LCurrent = FBar->LCurrent;
-    auto *column = new QVBoxLayout(PMain);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addLayout(pictureRow, 1);
-    column->addWidget(FBar);
-}
-
-void Tfmain::CreatePip()
-{
-    QAction *resize = pmResizePVW->findChild<QAction *>(u"miResizeMove"_s);
-    FPicture = new TPictureLayout({this, PGM1->parentWidget(), PGM1, PGM2, FBar, {vumLeft, vumRigth}, pc, resize}, this);
-    // Follows the main picture's moment instead of playing live.
-    QAction *follow = pmResizePVW->addAction(u"Follow main time"_s);
-    follow->setObjectName(u"miFollowMainTime"_s);
-    follow->setCheckable(true);
-    connect(follow, &QAction::toggled, this, [this](bool on) {
-        if (FPip)
-            FPip->SetFollowMainTime(on);
-    });
-    connect(action(u"acPlayPIP"_s), &QAction::triggered, this, [this] {
-        SetMode(action(u"acPlayPIP"_s));
-        if (FPip)
-            FPip->PlayPIP(cbTV->SelectedChannel());
-    });
-    connect(action(u"acStopPIP"_s), &QAction::triggered, this, [this] {
-        if (FPip)
-            FPip->StopPIP();
-    });
-}
-
-void Tfmain::CreateSidePanel()
-{
-    // Tabs hidden: the actions choose the page.
-    pc = Named(new QTabWidget(this), u"pc"_s);
-    pc->tabBar()->hide();
-    auto addPage = [this](const QString &name, const QString &caption) {
-        QWidget *page = Named(new QWidget(pc), name);
-        new QVBoxLayout(page);
-        pc->addTab(page, caption);
-        return page;
-    };
-    tsEPG = addPage(u"tsEPG"_s, u"EPG"_s);
-    tsFiles = addPage(u"tsFiles"_s, u"Files"_s);
-    tsPPG = addPage(u"tsPPG"_s, u"PPG"_s);
-    tsPersonsShot = addPage(u"tsPersonsShot"_s, u"Persons Shot"_s);
-    FilesPage = Named(new TFilesPage(FLocator->DayList(), tsFiles), u"FilesPage"_s);
-    tsFiles->layout()->addWidget(FilesPage);
-    PersonsShotPage = Named(new TPersonsShotPage(
-        TPersonsShotContext{FContext.DM, [this] { return cbTV->currentText(); },
-                            [this](const QString &channel, const QString &field) { return GetChannelValue(channel, field); },
-                            [this] { return medate->text(); }, [this] { return FContext.DM.Now_(); }},
-        tsPersonsShot), u"PersonsShotPage"_s);
-    tsPersonsShot->layout()->addWidget(PersonsShotPage);
-    FGuides = new TMainGuides(*this, FContext.DM, [this] { return FContext.Login.UserID; });
-    dbgEPG = FGuides->EPGPage()->grid;
-    dbgPPG = FGuides->PPGPage()->grid;
-    pc->hide();
-}
-
 void Tfmain::SetMode(QAction *modeAction)
 {
     sbPG->setDefaultAction(modeAction);
@@ -305,13 +149,7 @@ void Tfmain::ConnectActions()
     connect(action(u"acHide"_s), &QAction::triggered, this, &Tfmain::acHideExecute);
     connect(action(u"acShowPersonsShot"_s), &QAction::triggered, this, &Tfmain::acShowPersonsShotExecute);
     PersonsShotPage->BindActions(action(u"acNewPerson"_s), action(u"acAssignePerson"_s), pmPersonShuts);
-    connect(PersonsShotPage, &TPersonsShotPage::playRequested, this, [this](const QString &channel, const QDateTime &moment) {
-        if (!FSession || !FSession->PlayAt(channel, moment))
-            return;
-        medate->SetMoment(moment);
-        GetChannelValue(channel, u"Record"_s);
-        LoadChannelRights();
-    });
+    connect(PersonsShotPage, &TPersonsShotPage::playRequested, FMainPicture, &TMainPicture::PlayAt);
     connect(action(u"acShowFileInformation"_s), &QAction::triggered, this, &Tfmain::acShowFileInformationExecute);
     for (const QString &name : {u"acExtractVideo"_s, u"acConvertMpeg2"_s, u"acConvertLibx264"_s,
                                 u"acConvertN264"_s, u"acConvertmp3"_s}) {
@@ -322,10 +160,9 @@ void Tfmain::ConnectActions()
     connect(action(u"acShowServerTimerStatus"_s), &QAction::triggered, this, &Tfmain::acShowServerTimerStatusExecute);
     connect(action(u"acExport2Excel"_s), &QAction::triggered, FEPGTools, &TEPGTools::acExport2ExcelExecute);
     connect(action(u"acShowInTimeLine"_s), &QAction::triggered, FEPGTools, &TEPGTools::acShowInTimeLineExecute);
-    connect(FEPGTools, &TEPGTools::playedAt, medate, &TDateEntry::SetMoment);
     connect(action(u"acChangeSpeedUp"_s), &QAction::triggered, FBar, &TTransportBar::SpeedUp);
     connect(action(u"acChangeSpeeddown"_s), &QAction::triggered, FBar, &TTransportBar::SpeedDown);
-    FGuides->Connect();
+    FGuides->Connect(pmEPG, pmPPG);
     // Commands of parts still to come do not pretend to work.
     for (QAction *a : std::as_const(FActionList)) {
         if (!IsActionBuilt(a->objectName())) {
@@ -334,95 +171,89 @@ void Tfmain::ConnectActions()
             a->setStatusTip(kNotAvailable);
         }
     }
-    connect(cbTV, &QComboBox::activated, this, &Tfmain::cbTVChange);
+    // The logo follows the box, also when a play or a swap selects the channel.
+    connect(cbTV, &QComboBox::currentIndexChanged, this, &Tfmain::cbTVChange);
     connect(cbTV, &TChannelBox::enterPressed, this, [this] {
         if (QAction *a = sbPG->defaultAction())
             a->trigger();
     });
     connect(medate, &TDateEntry::enterPressed, action(u"acRecord"_s), &QAction::trigger);
     connect(FilesPage, &TFilesPage::playRequested, this, [this](const QString &path) {
-        if (FSession)
-            FSession->PlayFile(files().CurrentTV(), path);
+        FMainPicture->PlayFile(files().CurrentTV(), path);
     });
     // Live clips are recordings: the "Extract" item says so.
     connect(pmMainMenue, &QMenu::aboutToShow, this, [this] {
-        Extract1->setTitle(FSession && FSession->Mode() == TSessionMode::Live ? u"Record"_s : u"Extract"_s);
+        Extract1->setTitle(session() && session()->Mode() == TSessionMode::Live ? u"Record"_s : u"Extract"_s);
     });
 }
 
 bool Tfmain::CreateSession(const QString &render)
 {
-    std::unique_ptr<TPlayer> player = FContext.CreatePlayer ? FContext.CreatePlayer() : nullptr;
-    if (!player || !player->ok())
-        return false;
     const bool opengl = ChooseRenderRouteHere(render).Route == TRenderRoute::OpenGL;
-    if (opengl)
-        UseOpenGLRoute(*player, *PGM1);
-    FSession = std::make_unique<TPlayerSession>(std::move(player), *FLocator,
-                                                [this] { return FContext.DM.Now_(); }, *this);
-    FBar->Bind(FSession.get());
-    BindVideoPanel(*FSession, *PGM1);
-    FCommands = new TMainCommands(*this, [this] { return FContext.DM.Now_(); });
-    FEPGTools->Bind(FSession.get(), tbPosition);
-    ConnectSession();
-    std::unique_ptr<TPlayer> second = FContext.CreatePlayer();
-    if (!second || !second->ok())
-        return false;
-    second->SetVolume(0);
-    if (opengl)
-        UseOpenGLRoute(*second, *PGM2);
-    FSessionPIP = std::make_unique<TPlayerSession>(std::move(second), *FLocator,
-                                                   [this] { return FContext.DM.Now_(); }, *this);
-    BindVideoPanel(*FSessionPIP, *PGM2);
-    FPip = std::make_unique<TPipController>(*FSession, *FSessionPIP);
-    connect(FPip.get(), &TPipController::mainChanged, this, &Tfmain::OnMainSessionChanged);
-    connect(FPip.get(), &TPipController::levels, this, [this](double left, double right) {
-        vumLeft->SetPosition(vumLeft->RawToDBFS(DbfsToMagnitude(left)));
-        vumRigth->SetPosition(vumRigth->RawToDBFS(DbfsToMagnitude(right)));
+    std::unique_ptr<TPlayerSession> sessions[2];
+    TVideoPanel *panels[2] = {PGM1, PGM2};
+    for (int i = 0; i < 2; ++i) {
+        std::unique_ptr<TPlayer> player = FContext.CreatePlayer ? FContext.CreatePlayer() : nullptr;
+        if (!player || !player->ok())
+            return false;
+        if (i == 1)
+            player->SetVolume(0); // the picture-in-picture is silent
+        if (opengl)
+            UseOpenGLRoute(*player, *panels[i]);
+        sessions[i] = std::make_unique<TPlayerSession>(std::move(player), *FLocator,
+                                                       [this] { return FContext.DM.Now_(); }, *this);
+        BindVideoPanel(*sessions[i], *panels[i]);
+    }
+    connect(FMainPicture, &TMainPicture::mainChanged, this, [this](TPlayerSession *s) {
+        FBar->Bind(s);
+        FEPGTools->Bind(s, FBar->tbPosition);
+        ShowMode(s->Mode());
     });
-    FPicture->SetController(FPip.get());
+    FMainPicture->SetSessions(std::move(sessions[0]), std::move(sessions[1]));
+    FPicture->SetController(FMainPicture->Pip());
+    FCommands = new TMainCommands(TMainCommands::TParts{
+        this, *FMainPicture, *FPicture, cbTV, imgAnimator, FBar->LCurrent, [this] { return SnapshotPath; },
+        [this] { return FContext.DM.Now_(); }});
+    ConnectPlayback();
     return true;
 }
 
-// After a swap the commands, the transport bar and the window's views serve the other
-// session. Every connection to the main session is made in ConnectSession, so that it
-// moves with it.
-void Tfmain::OnMainSessionChanged()
+// The commands act on the session that fills the picture area when they run, and the
+// window follows the main session's signals through its owner, across swaps.
+void Tfmain::ConnectPlayback()
 {
-    TPlayerSession *old = FSession.get();
-    for (QAction *a : std::as_const(FActionList))
-        disconnect(a, nullptr, old, nullptr);
-    disconnect(old, nullptr, this, nullptr);
-    disconnect(old, nullptr, medate, nullptr);
-    std::swap(FSession, FSessionPIP);
-    FBar->Bind(FSession.get());
-    ConnectSession();
-    ShowMode(FSession->Mode());
-}
-
-void Tfmain::ConnectSession()
-{
-    TPlayerSession *s = FSession.get();
-    connect(action(u"acPlayPause"_s), &QAction::triggered, s, &TPlayerSession::TogglePause);
-    connect(action(u"acMarkIn"_s), &QAction::triggered, s, &TPlayerSession::SetMarkIn);
-    connect(action(u"acMarkOut"_s), &QAction::triggered, s, &TPlayerSession::SetMarkOut);
+    auto onSession = [this](const QString &name, void (TPlayerSession::*command)()) {
+        connect(action(name), &QAction::triggered, this, [this, command] {
+            if (TPlayerSession *s = session())
+                (s->*command)();
+        });
+    };
+    onSession(u"acPlayPause"_s, &TPlayerSession::TogglePause);
+    connect(action(u"acMarkIn"_s), &QAction::triggered, this, [this] { session()->SetMarkIn(); });
+    connect(action(u"acMarkOut"_s), &QAction::triggered, this, [this] { session()->SetMarkOut(); });
     for (const QString &name : {u"ac1Framebackward"_s, u"ac1secBackward"_s, u"ac10SecondBackward"_s,
                                 u"ac1FrameForward"_s, u"ac1secForward"_s, u"ac10SecForward"_s}) {
         QAction *a = action(name);
-        connect(a, &QAction::triggered, s, [this, s, a] {
+        connect(a, &QAction::triggered, this, [this, a] {
             medate->setFocus();
-            s->Step(a->property("tag").toInt());
+            session()->Step(a->property("tag").toInt());
         });
     }
-    connect(s, &TPlayerSession::modeChanged, this, &Tfmain::ShowMode);
-    connect(s, &TPlayerSession::sourceChanged, this, &Tfmain::ShowTitle);
-    connect(s, &TPlayerSession::message, this, &Tfmain::ShowMessage);
-    connect(s, &TPlayerSession::busyChanged, this, &Tfmain::SetBusy);
-    connect(s, &TPlayerSession::archiveStartsLater, medate, &TDateEntry::SetMoment);
-    connect(s, &TPlayerSession::ticked, this, [this, s] {
+    TMainPicture *picture = FMainPicture;
+    connect(picture, &TMainPicture::modeChanged, this, &Tfmain::ShowMode);
+    connect(picture, &TMainPicture::sourceChanged, this, &Tfmain::ShowTitle);
+    connect(picture, &TMainPicture::message, this, &Tfmain::ShowMessage);
+    connect(picture, &TMainPicture::busyChanged, this, &Tfmain::SetBusy);
+    connect(picture, &TMainPicture::archiveStartsLater, medate, &TDateEntry::SetMoment);
+    connect(picture, &TMainPicture::ticked, this, [this] {
         // "Rec" from live starts one minute behind, unless the operator typed a moment.
+        const TPlayerSession *s = session();
         if (s->Mode() == TSessionMode::Live && !medate->hasFocus() && !medate->isModified())
             medate->SetMoment(s->WallClock().addMSecs(-60000));
+    });
+    connect(picture, &TMainPicture::levels, this, [this](double left, double right) {
+        vumLeft->SetPosition(vumLeft->RawToDBFS(DbfsToMagnitude(left)));
+        vumRigth->SetPosition(vumRigth->RawToDBFS(DbfsToMagnitude(right)));
     });
 }
 
@@ -433,15 +264,17 @@ void Tfmain::ShowMode(TSessionMode mode)
     a->setChecked(true);
     SetMode(a);
     FModeBefore = a;
-    if (!FSession->Channel().isEmpty() && cbTV->currentText() != FSession->Channel())
-        cbTV->SelectChannel(FSession->Channel());
+    const QString channel = session()->Channel();
+    if (!channel.isEmpty() && cbTV->currentText() != channel)
+        cbTV->SelectChannel(channel);
     ShowTitle();
 }
 
 void Tfmain::ShowTitle()
 {
-    if (FSession && FSession->Mode() == TSessionMode::Archive && FSession->StreamStart().isValid())
-        setWindowTitle(DateTimeToDisplayStr(FSession->StreamStart()));
+    const TPlayerSession *s = session();
+    if (s && s->Mode() == TSessionMode::Archive && s->StreamStart().isValid())
+        setWindowTitle(DateTimeToDisplayStr(s->StreamStart()));
     else
         setWindowTitle(FTitle);
 }
@@ -481,36 +314,25 @@ bool Tfmain::init()
     SetShamsiMode(settings.ShamsiMode);
     PersonsShotPage->Init(settings.SnapShotsLocal, settings.SnapShotsNetwork);
     medate->SetMoment(FContext.DM.Now_());
-    LCurrent->setText(medate->text().replace(medate->text().indexOf(u' '), 1, u'\n'));
+    FBar->LCurrent->setText(medate->text().replace(medate->text().indexOf(u' '), 1, u'\n'));
     FTitle = kApplicationTitle + u" Version "_s + GetFileVersion();
     setWindowTitle(FTitle);
-    ApplyGridWidths();
     // The media libraries: the player engine. The bar shows the new session's volume, so
     // the stored values are taken first; the volume before the mute, since changing the
     // volume un-mutes.
-    const int volume = SoundLevel->value();
-    const bool muted = cbMuteAudio->isChecked();
+    const int volume = FBar->SoundLevel->value();
+    const bool muted = FBar->cbMuteAudio->isChecked();
     if (!CreateSession(settings.Render))
         return false;
     FCommands->OpenCommandPort(settings);
     FConverter->Init(FConfig, this);
-    FSession->SetVolume(volume);
-    FSession->SetMute(muted);
+    session()->SetVolume(volume);
+    session()->SetMute(muted);
     FInitDone = true;
     acAlwaysOnTopExecute();
     FIdleTimer->start();
     ActionListUpdate();
     return true;
-}
-
-void Tfmain::ApplyGridWidths()
-{
-    static const int kEPG[] = {170, 48, 60, 72, 60};
-    static const int kPPG[] = {150, 150, 72, 60, 60};
-    for (int i = 0; i < 5; ++i) {
-        dbgEPG->setColumnWidth(i, kEPG[i]);
-        dbgPPG->setColumnWidth(i, kPPG[i]);
-    }
 }
 
 void Tfmain::ActionListUpdate()
@@ -530,12 +352,13 @@ void Tfmain::ActionListUpdate()
     enable(u"acShowEPG"_s, EPGAccessLevel > 0);
     enable(u"acShowPPG"_s, PPGAccessLevel > 0);
     enable(u"acShowPersonsShot"_s, ShotAccessLevel > 0);
-    const bool playing = FSession && !FSession->CurrentFile().isEmpty();
+    const bool playing = FMainPicture->Playing();
     for (const QString &name : {u"ac10SecForward"_s, u"acMarkIn"_s, u"acMarkOut"_s,
                                 u"acShowFileInformation"_s, u"acCopyLink2ClipBrd"_s})
         enable(name, playing);
-    enable(u"acPlayPIP"_s, FPip && FPip->CanPlayPIP());
-    enable(u"acStopPIP"_s, FPip && FPip->CanStopPIP());
+    const TPipController *pip = FMainPicture->Pip();
+    enable(u"acPlayPIP"_s, pip && pip->CanPlayPIP());
+    enable(u"acStopPIP"_s, pip && pip->CanStopPIP());
     const bool epgPageShown = pc->isVisible() && pc->currentWidget() == tsEPG;
     enable(u"acExport2Excel"_s, EPGAccessLevel == 2 && epgPageShown);
     enable(u"acShowInTimeLine"_s, EPGAccessLevel > 0);
@@ -559,27 +382,6 @@ void Tfmain::Log(const QString &CName, const QString &Action)
 {
     if (FActionLog)
         FActionLog->Write(CName, Action);
-}
-
-void Tfmain::LoadChannelRights()
-{
-    const TChannelRights rights = FDirectory->Rights(ChannelID);
-    AllowRecord = rights.AllowRecord;
-    AllowServerRecord = rights.AllowServerRecord;
-    AllowHiResRecord = rights.AllowHiResRecord;
-}
-
-QString Tfmain::GetChannelValue(const QString &ChannelName, const QString &FieldName)
-{
-    const std::optional<TChannel> channel = FDirectory->Find(ChannelName);
-    if (!channel)
-        return {};
-    ChannelID = channel->ID;
-    if (ChannelID <= 0) {
-        ShowMessage(u"Please select a channel"_s);
-        return {};
-    }
-    return channel->Value(FieldName);
 }
 
 void Tfmain::acAlwaysOnTopExecute()
@@ -617,6 +419,7 @@ void Tfmain::FormShow()
         cbTVChange();
         action(u"acLive"_s)->trigger();
     }
+    ShowStartHint();
     raise();
     activateWindow();
     cbTV->setFocus();
@@ -624,19 +427,24 @@ void Tfmain::FormShow()
 
 void Tfmain::closeEvent(QCloseEvent *event)
 {
-    FormCloseQuery();
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     if (FConverter->Inited())
         FConverter->Deinit();
+    // Closing the main window ends the program: none of its other windows stays behind.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            w->close();
     event->accept();
 }
 
-void Tfmain::FormCloseQuery()
+bool Tfmain::FormCloseQuery()
 {
-    if (FSession)
-        FSession->Stop();
-    if (FSessionPIP)
-        FSessionPIP->Stop();
+    FMainPicture->StopAll();
+    return true;
 }
 
 void Tfmain::FormClose()
@@ -678,6 +486,13 @@ void Tfmain::SetBusy(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
+// Nothing plays and no channel is chosen: the panel says what to do instead of staying black.
+void Tfmain::ShowStartHint()
+{
+    if (!FMainPicture->Playing() && cbTV->currentIndex() < 0)
+        FPicture->PGM()->SetText(u"Choose a channel, then Live (Alt+L), or type a moment and press Enter"_s);
+}
+
 void Tfmain::cbTVChange()
 {
     const QString base = QDir(QCoreApplication::applicationDirPath()).filePath(u"Images/"_s + cbTV->currentText());
@@ -695,13 +510,9 @@ void Tfmain::acLiveExecute()
         if (FModeBefore)
             FModeBefore->setChecked(true);
     });
-    const QString channel = cbTV->SelectedChannel();
-    if (!FSession || channel.isEmpty())
-        return;
-    CName = channel;
-    medate->setModified(false); // the entry follows live again
-    if (FSession->PlayLive(channel))
+    if (FMainPicture->PlayLive(cbTV->SelectedChannel()))
         restore.dismiss();
+    ShowStartHint();
 }
 
 void Tfmain::acRecordExecute()
@@ -711,14 +522,9 @@ void Tfmain::acRecordExecute()
             FModeBefore->setChecked(true);
     });
     const QDateTime moment = medate->Moment(); // a text that is no moment says so and changes nothing
-    const QString channel = cbTV->SelectedChannel();
-    if (!FSession || channel.isEmpty())
-        return;
-    if (!FSession->PlayAt(channel, moment))
-        return;
-    restore.dismiss();
-    GetChannelValue(channel, u"Record"_s);
-    LoadChannelRights();
+    if (FMainPicture->PlayAt(cbTV->SelectedChannel(), moment))
+        restore.dismiss();
+    ShowStartHint();
 }
 
 void Tfmain::ShowSidePage(QWidget *page)
@@ -733,9 +539,8 @@ void Tfmain::ShowSidePage(QWidget *page)
 
 void Tfmain::acShowFileExecute()
 {
-    CName = cbTV->currentText();
-    GetChannelValue(CName, u"Record"_s);
-    LoadChannelRights();
+    FMainPicture->GetChannelValue(cbTV->currentText(), u"Record"_s);
+    FMainPicture->LoadChannelRights();
     ShowSidePage(tsFiles);
     const QString channel = cbTV->SelectedChannel();
     if (channel.isEmpty())
@@ -764,51 +569,54 @@ void Tfmain::acHideExecute()
 
 void Tfmain::acShowFileInformationExecute()
 {
-    if (!FSession || FSession->CurrentFile().isEmpty())
+    if (!FMainPicture->Playing())
         return;
     if (!FMediaInfo)
         FMediaInfo = new TfMediaInfo(this);
-    const QString source = FSession->Mode() == TSessionMode::Archive ? FSession->PictureChunk() : FSession->CurrentFile();
+    const TPlayerSession *s = session();
+    const QString source = s->Mode() == TSessionMode::Archive ? s->PictureChunk() : s->CurrentFile();
     FMediaInfo->ShowFor(source, [this](const QString &reason) { ShowMessage(reason); });
 }
 
 void Tfmain::ConvertVideo(int CopyMode, const QString &CurrentTV, const QString &CurrentMedia,
                           const QDateTime &When, int SelStart, int SelDur)
 {
-    GetChannelValue(CurrentTV, u"Record"_s); // the rights are those of this channel
-    LoadChannelRights();
-    FConvertDialog->DoActive(CopyMode, CurrentTV, CurrentMedia, When, SelStart, SelDur, AllowRecord,
-                             AllowServerRecord, AllowHiResRecord);
+    FMainPicture->GetChannelValue(CurrentTV, u"Record"_s); // the rights are those of this channel
+    FMainPicture->LoadChannelRights();
+    const TChannelRights &rights = FMainPicture->Rights();
+    FConvertDialog->DoActive(CopyMode, CurrentTV, CurrentMedia, When, SelStart, SelDur, rights.AllowRecord,
+                             rights.AllowServerRecord, rights.AllowHiResRecord);
 }
 
 void Tfmain::acExtractVideoExecute(int tag)
 {
-    if (!FSession || FSession->CurrentFile().isEmpty())
+    if (!FMainPicture->Playing())
         return;
-    const QString channel = FSession->Channel().isEmpty() ? cbTV->currentText() : FSession->Channel();
-    if (FSession->Mode() == TSessionMode::Live) {
+    const TPlayerSession *s = session();
+    const QString channel = s->Channel().isEmpty() ? cbTV->currentText() : s->Channel();
+    if (s->Mode() == TSessionMode::Live) {
         int duration = 300;
         try {
             duration = FConvertDialog->DurationSeconds(); // the last duration used
         } catch (const EConvertError &) {
         }
-        ConvertVideo(tag, channel, FSession->CurrentFile(), FContext.DM.Now_(), -1, duration);
+        ConvertVideo(tag, channel, s->CurrentFile(), FContext.DM.Now_(), -1, duration);
         return;
     }
-    const int markIn = FSession->SelStart();
-    const int markOut = FSession->SelEnd();
+    const int markIn = s->SelStart();
+    const int markOut = s->SelEnd();
     if (markOut <= markIn) {
         ShowMessage(u"Mark Out is not after Mark In: there is no clip to extract."_s);
         return;
     }
-    ConvertVideo(tag, channel, FSession->ChunkList(), FContext.DM.Now_(), markIn / 1000, (markOut - markIn) / 1000);
+    ConvertVideo(tag, channel, s->ChunkList(), FContext.DM.Now_(), markIn / 1000, (markOut - markIn) / 1000);
 }
 
 void Tfmain::acShowServerTimerStatusExecute()
 {
-    const QString media = FSession ? FSession->CurrentFile() : QString();
-    GetChannelValue(cbTV->currentText(), u"Url"_s); // the rights are those of this channel
-    LoadChannelRights();
-    if (!AllowServerRecord || !FSVDRStatus->ShowFor(media))
+    const QString media = session() ? session()->CurrentFile() : QString();
+    FMainPicture->GetChannelValue(cbTV->currentText(), u"Url"_s); // the rights are those of this channel
+    FMainPicture->LoadChannelRights();
+    if (!FMainPicture->Rights().AllowServerRecord || !FSVDRStatus->ShowFor(media))
         ShowMessage(u"You dont have permision for see Server status!"_s);
 }

@@ -50,6 +50,7 @@ class TfmSVDRStatus;
 class TfmLogin;
 class TEPGTools;
 class TMainGuides;
+class TMainPicture;
 class TStyleManager;
 class TUserStore;
 
@@ -73,73 +74,6 @@ public:
 
     bool init();
     void Log(const QString &CName, const QString &Action) override;
-    // The operator's rights on ChannelID.
-    void LoadChannelRights();
-    // A column of the named channel's row; sets ChannelID.
-    QString GetChannelValue(const QString &ChannelName, const QString &FieldName);
-    TPlayerSession *session() const { return FSession.get(); }
-    TPipController *pip() const { return FPip.get(); }
-    TPictureLayout *picture() const { return FPicture; }
-    TTransportBar *bar() const { return FBar; }
-    TArchiveLocator &locator() const { return *FLocator; }
-    TDayFileList &files() const;
-    TConverterQueue *converterQueue() const { return FQueue; }
-    TFConverter *converter() const { return FConverter; }
-    TfConvertDialog *convertDialog() const { return FConvertDialog; }
-    TfmSVDRStatus *svdrStatus() const { return FSVDRStatus; }
-    // Guide export, timeline and the position bar's programmes; its SetSelection is
-    // where the EPG page hands over its current statement.
-    TEPGTools *epgTools() const { return FEPGTools; }
-    TMainGuides *guides() const { return FGuides; }
-    TMainCommands *commands() const { return FCommands; }
-    void ConvertVideo(int CopyMode, const QString &CurrentTV, const QString &CurrentMedia,
-                      const QDateTime &When, int SelStart, int SelDur);
-    void acExtractVideoExecute(int tag);
-    void acShowServerTimerStatusExecute();
-
-    QAction *action(const QString &name) const { return FActions.value(name); }
-    const QList<QAction *> &actionList() const { return FActionList; }
-
-    // Session fields set at start-up.
-    int EPGAccessLevel = 0;
-    int PPGAccessLevel = 0;
-    int ShotAccessLevel = 0;
-    QString SnapshotPath;
-    QString CName;
-    int ChannelID = 0;
-    bool AllowRecord = false;
-    bool AllowServerRecord = false;
-    bool AllowHiResRecord = false;
-
-    // Controls, by their names (the transport bar's ones are its own).
-    QToolButton *sbTools;
-    QLabel *imgTV;
-    TChannelBox *cbTV;
-    QToolButton *sbPG;
-    TDateEntry *medate;
-    QToolButton *btnAbout;
-    QWidget *PMain;
-    TVideoPanel *PGM1;
-    TVideoPanel *PGM2;
-    QLabel *imgAnimator;
-    TVUMeter *vumLeft;
-    TVUMeter *vumRigth;
-    TTransportBar *FBar;
-    TMyTrackBar *tbPosition;
-    TMyTrackBar *tbspeed;
-    TMyTrackBar *SoundLevel;
-    QCheckBox *cbMuteAudio;
-    QLabel *LCurrent;
-    QSplitter *Splitter1;
-    QTabWidget *pc;
-    QWidget *tsEPG, *tsFiles, *tsPPG, *tsPersonsShot;
-    TFilesPage *FilesPage;
-    TPersonsShotPage *PersonsShotPage;
-    QTableView *dbgEPG;
-    QTableView *dbgPPG;
-    QMenu *pmMainMenue, *pmPG, *pmEPG, *pmPPG, *pmPersonShuts, *pmResizePVW;
-    QMenu *Style1;
-    QMenu *Extract1;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -147,7 +81,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class TMainGuides;
+    QAction *action(const QString &name) const { return FActions.value(name); }
     void CreateActions();
     void CreateControls();
     void CreatePictureArea();
@@ -155,11 +89,10 @@ private:
     void CreateMainMenu();
     void CreateMenus();
     void ConnectActions();
-    void ConnectSession();
+    void ConnectPlayback();
     void CreatePip();
-    void OnMainSessionChanged();
     void FormShow();
-    void FormCloseQuery();
+    bool FormCloseQuery();
     void FormClose();
     void ActionListUpdate();
     void acAlwaysOnTopExecute();
@@ -167,7 +100,7 @@ private:
     void SetMode(QAction *modeAction);
     void ShowMode(TSessionMode mode);
     void ShowTitle();
-    void ApplyGridWidths();
+    void ShowStartHint();
     // render: [Player] Render, the route that draws the pictures.
     bool CreateSession(const QString &render);
     void RestoreUserValues();
@@ -183,6 +116,12 @@ private:
     void ShowMessage(const QString &text);
     void SetBusy(bool busy);
     void StartActionLog();
+    void ConvertVideo(int CopyMode, const QString &CurrentTV, const QString &CurrentMedia,
+                      const QDateTime &When, int SelStart, int SelDur);
+    void acExtractVideoExecute(int tag);
+    void acShowServerTimerStatusExecute();
+    TPlayerSession *session() const;
+    TDayFileList &files() const;
 
     TMainContext FContext;
     TConfigFile FConfig;
@@ -192,6 +131,36 @@ private:
     QActionGroup *FModeGroup = nullptr;
     QActionGroup *FPageGroup = nullptr;
     QAction *FModeBefore = nullptr;
+
+    // Session values set at start-up.
+    int EPGAccessLevel = 0;
+    int PPGAccessLevel = 0;
+    int ShotAccessLevel = 0;
+    QString SnapshotPath;
+
+    // Controls, by their names (the transport bar's ones are its own).
+    QToolButton *sbTools;
+    QLabel *imgTV;
+    TChannelBox *cbTV;
+    QToolButton *sbPG;
+    TDateEntry *medate;
+    QToolButton *btnAbout;
+    QWidget *PMain;
+    TVideoPanel *PGM1;
+    TVideoPanel *PGM2;
+    QLabel *imgAnimator;
+    TVUMeter *vumLeft;
+    TVUMeter *vumRigth;
+    TTransportBar *FBar;
+    QSplitter *Splitter1;
+    QTabWidget *pc;
+    QWidget *tsEPG, *tsFiles, *tsPPG, *tsPersonsShot;
+    TFilesPage *FilesPage;
+    TPersonsShotPage *PersonsShotPage;
+    QMenu *pmMainMenue, *pmPG, *pmEPG, *pmPPG, *pmPersonShuts, *pmResizePVW;
+    QMenu *Style1;
+    QMenu *Extract1;
+
     std::unique_ptr<TDbChannelDirectory> FDirectory;
     std::unique_ptr<TActionLog> FActionLog;
     std::unique_ptr<TArchiveLocator> FLocator;
@@ -201,12 +170,9 @@ private:
     TfConvertDialog *FConvertDialog = nullptr;
     TfmSVDRStatus *FSVDRStatus = nullptr;
     TEPGTools *FEPGTools = nullptr;
-    // The main session (its picture fills the area) and the picture-in-picture one; a
-    // swap exchanges them.
     TMainGuides *FGuides = nullptr;
-    std::unique_ptr<TPlayerSession> FSession;
-    std::unique_ptr<TPlayerSession> FSessionPIP;
-    std::unique_ptr<TPipController> FPip;
+    // What the main picture plays: the two sessions and which of them fills the area.
+    TMainPicture *FMainPicture = nullptr;
     TPictureLayout *FPicture = nullptr;
     TMainCommands *FCommands = nullptr;
     QTimer *FIdleTimer = nullptr;

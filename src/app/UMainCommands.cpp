@@ -6,7 +6,7 @@
 #include "UCommandPort.h"
 #include "UConfig.h"
 #include "UDragDrop.h"
-#include "UMain.h"
+#include "UMainPicture.h"
 #include "UMessages.h"
 #include "UPlayer.h"
 #include "UPlayerSession.h"
@@ -27,24 +27,39 @@
 
 using namespace Qt::StringLiterals;
 
-TMainCommands::TMainCommands(Tfmain &main, std::function<QDateTime()> now)
-    : QObject(&main)
-    , FMain(main)
-    , FNow(std::move(now))
+TMainCommands::TMainCommands(const TParts &parts)
+    : QObject(parts.Window)
+    , FParts(parts)
     , FPort(new TCommandPort(this))
-    , FStreamMenus(new TStreamMenus(main.session()->Player(), main.findChild<QMenu *>(u"miVideo"_s),
-                                    main.findChild<QMenu *>(u"miAudio"_s), main.findChild<QMenu *>(u"miSubtitle"_s), this))
-    , FAnimator(new TLoadingAnimation(main.imgAnimator, this))
-    , FDropTarget(new TFileDropTarget(&main))
-    , FDragSource(new TFileDragSource(main.PGM1, [this] { return DragOutFile(); }))
+    , FAnimator(new TLoadingAnimation(parts.Animator, this))
+    , FDropTarget(new TFileDropTarget(parts.Window))
 {
-    TPlayerSession &session = *main.session();
-    FAnimator->Bind(session);
-    connect(&session.Player(), &TPlayer::frameGrabbed, this, &TMainCommands::FrameGrabbed);
+    QWidget *window = FParts.Window;
+    TMainPicture &picture = FParts.Picture;
+    // A drag starts only on the panel that fills the area.
+    for (TVideoPanel *panel : {FParts.Layout.PGM(), FParts.Layout.PVW()})
+        FDragSources << new TFileDragSource(panel, [this, panel] {
+            return panel == FParts.Layout.PGM() ? DragOutFile() : QString();
+        });
+    // Each player answers its own snapshot requests, whichever panel it draws on by then.
+    for (TPlayerSession *session : {picture.Session(), picture.PipSession()}) {
+        TPlayer *player = &session->Player();
+        connect(player, &TPlayer::frameGrabbed, this,
+                [this, player](const QImage &frame) { FrameGrabbed(player, frame); });
+    }
+    connect(&picture, &TMainPicture::mainChanged, this, &TMainCommands::OnMainChanged);
+    connect(&picture, &TMainPicture::sourceChanged, this, &TMainCommands::FollowLoading);
+    connect(&picture, &TMainPicture::ticked, this, &TMainCommands::FollowLoading);
+    OnMainChanged(picture.Session());
     connect(FPort, &TCommandPort::channelRequested, this, &TMainCommands::SelectChannelAndPlayLive);
-    connect(FDropTarget, &TFileDropTarget::fileDropped, this, &TMainCommands::FileDropped);
-    auto on = [this, &main](const QString &name, void (TMainCommands::*handler)()) {
-        connect(main.action(name), &QAction::triggered, this, handler);
+    connect(FDropTarget, &TFileDropTarget::fileDropped, this, [this](const QString &path) {
+        // The file already playing is not opened again by a second drop.
+        const TPlayerSession *session = FParts.Picture.Session();
+        if (session && path != session->CurrentFile())
+            FParts.Picture.OpenFile(path);
+    });
+    auto on = [this, window](const QString &name, void (TMainCommands::*handler)()) {
+        connect(window->findChild<QAction *>(name), &QAction::triggered, this, handler);
     };
     on(u"acTakeSnapshot"_s, &TMainCommands::acTakeSnapshotExecute);
     on(u"acTakeSnapshotWithDefaultName"_s, &TMainCommands::acTakeSnapshotWithDefaultNameExecute);
@@ -55,18 +70,36 @@ TMainCommands::TMainCommands(Tfmain &main, std::function<QDateTime()> now)
 
 TMainCommands::~TMainCommands() = default;
 
+// The stream menus list the new main picture's streams, and the animation runs over it.
+void TMainCommands::OnMainChanged(TPlayerSession *session)
+{
+    delete FStreamMenus;
+    QWidget *window = FParts.Window;
+    FStreamMenus = new TStreamMenus(session->Player(), window->findChild<QMenu *>(u"miVideo"_s),
+                                    window->findChild<QMenu *>(u"miAudio"_s),
+                                    window->findChild<QMenu *>(u"miSubtitle"_s), this);
+    FParts.Animator->setParent(FParts.Layout.PGM());
+    FollowLoading();
+}
+
+void TMainCommands::FollowLoading()
+{
+    const TPlayerSession *session = FParts.Picture.Session();
+    FAnimator->SetRunning(session && session->Loading());
+}
+
 void TMainCommands::OpenCommandPort(const TStartupSettings &settings)
 {
     if (!settings.CommandSocket)
         return;
     const int port = settings.CommandPort;
     if (port <= 0 || port > 65535 || !FPort->Open(quint16(port), settings.CommandBind, settings.CommandAllow))
-        TMessages::ShowError(&FMain, u"Can not open port "_s + QString::number(port));
+        TMessages::ShowError(FParts.Window, u"Can not open port "_s + QString::number(port));
 }
 
 void TMainCommands::SelectChannelAndPlayLive(const QString &name)
 {
-    TChannelBox *box = FMain.cbTV;
+    TChannelBox *box = FParts.Channels;
     int index = name.isEmpty() ? -1 : box->findText(name, Qt::MatchFixedString);
     if (index < 0 && !name.isEmpty()) {
         // The box may be narrowed by typing: look again in the whole list.
@@ -81,12 +114,12 @@ void TMainCommands::SelectChannelAndPlayLive(const QString &name)
         box->setCurrentIndex(-1);
         box->setEditText(QString());
     }
-    FMain.action(u"acLive"_s)->trigger();
+    FParts.Window->findChild<QAction *>(u"acLive"_s)->trigger();
 }
 
 QString TMainCommands::DragOutFile() const
 {
-    const TPlayerSession *session = FMain.session();
+    const TPlayerSession *session = FParts.Picture.Session();
     if (!session)
         return {};
     if (session->Mode() == TSessionMode::Archive && !session->PictureChunk().isEmpty())
@@ -94,18 +127,11 @@ QString TMainCommands::DragOutFile() const
     return session->Mode() == TSessionMode::Live ? QString() : session->CurrentFile();
 }
 
-void TMainCommands::FileDropped(const QString &path)
-{
-    TPlayerSession *session = FMain.session();
-    if (session && path != session->CurrentFile())
-        session->OpenFile(path);
-}
-
 // ---- Snapshots ----------------------------------------------------------------------
 
 void TMainCommands::acTakeSnapshotExecute()
 {
-    QFileDialog dialog(&FMain, u"Take snapshot"_s, FMain.SnapshotPath, u"jpeg file (*.jpg)"_s);
+    QFileDialog dialog(FParts.Window, u"Take snapshot"_s, FParts.SnapshotPath(), u"jpeg file (*.jpg)"_s);
     dialog.setObjectName(u"sdSnapshot"_s);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(u"jpg"_s);
@@ -116,62 +142,66 @@ void TMainCommands::acTakeSnapshotExecute()
 
 void TMainCommands::acTakeSnapshotWithDefaultNameExecute()
 {
-    TakeSnapShot(SnapshotFileName(FMain.SnapshotPath, FNow()));
+    TakeSnapShot(SnapshotFileName(FParts.SnapshotPath(), FParts.Now()));
 }
 
 void TMainCommands::TakeSnapShot(const QString &FileName)
 {
-    TPlayerSession *session = FMain.session();
+    TPlayerSession *session = FParts.Picture.Session();
     if (!session)
         return;
-    FPendingSnapshots.append({FileName, FMain.LCurrent->text()});
+    FPendingSnapshots.append({&session->Player(), FileName, FParts.Clock->text(), FParts.Layout.PGM()->size()});
     session->Player().GrabFrame();
 }
 
-void TMainCommands::FrameGrabbed(const QImage &frame)
+void TMainCommands::FrameGrabbed(TPlayer *player, const QImage &frame)
 {
-    if (FPendingSnapshots.isEmpty())
+    const auto pending = std::find_if(FPendingSnapshots.begin(), FPendingSnapshots.end(),
+                                      [player](const TPending &p) { return p.Player == player; });
+    if (pending == FPendingSnapshots.end())
         return;
-    const auto [fileName, clock] = FPendingSnapshots.takeFirst();
+    const TPending request = *pending;
+    FPendingSnapshots.erase(pending);
     if (frame.isNull() || frame.width() <= 0)
         return; // nothing shown, nothing saved
     QImage picture = frame.convertToFormat(QImage::Format_RGB32);
-    DrawTimeOverlay(picture, clock, FMain.picture()->PGM()->size());
+    DrawTimeOverlay(picture, request.Clock, request.Panel);
     QString error;
-    if (!SaveSnapshot(picture, fileName, error)) {
-        TMessages::ShowError(&FMain, u"Cannot create file \""_s + fileName + u"\". "_s + error);
+    if (!SaveSnapshot(picture, request.FileName, error)) {
+        TMessages::ShowError(FParts.Window, u"Cannot create file \""_s + request.FileName + u"\". "_s + error);
         return;
     }
-    emit snapshotSaved(fileName);
+    emit snapshotSaved(request.FileName);
 }
 
 // ---- Sources ------------------------------------------------------------------------
 
 void TMainCommands::acCopyLink2ClipBrdExecute()
 {
-    if (const TPlayerSession *session = FMain.session())
+    if (const TPlayerSession *session = FParts.Picture.Session())
         QGuiApplication::clipboard()->setText(session->CurrentFile());
 }
 
 void TMainCommands::acOpenFileExecute()
 {
-    QFileDialog dialog(&FMain, u"Select  a video file"_s);
+    QFileDialog dialog(FParts.Window, u"Select  a video file"_s);
     dialog.setObjectName(u"ODOpenVideo"_s);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    FMain.session()->OpenFile(dialog.selectedFiles().first());
+    FParts.Picture.OpenFile(dialog.selectedFiles().first());
 }
 
 void TMainCommands::acOpenURLExecute()
 {
     // A stay-on-top window would hide the prompt.
-    const bool onTop = FMain.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    auto setOnTop = [this](bool on) {
-        const bool shown = FMain.isVisible();
-        FMain.setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    QWidget *window = FParts.Window;
+    const bool onTop = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    auto setOnTop = [window](bool on) {
+        const bool shown = window->isVisible();
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
         if (shown)
-            FMain.show();
+            window->show();
     };
     if (onTop)
         setOnTop(false);
@@ -179,11 +209,11 @@ void TMainCommands::acOpenURLExecute()
         if (onTop)
             setOnTop(true);
     });
-    QInputDialog prompt(&FMain);
+    QInputDialog prompt(window);
     prompt.setObjectName(u"InputQuery"_s);
     prompt.setWindowTitle(u"Enter URL"_s);
     prompt.setLabelText(u"URL"_s);
     if (prompt.exec() != QDialog::Accepted || prompt.textValue().trimmed().isEmpty())
         return;
-    FMain.session()->OpenFile(prompt.textValue().trimmed());
+    FParts.Picture.OpenFile(prompt.textValue().trimmed());
 }

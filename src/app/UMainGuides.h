@@ -1,24 +1,43 @@
 #pragma once
 // The main window's guide pages: the EPG and PPG pages in the side panel, the editor
-// they share, and the commands and menus that reach them. Tfmain holds one.
+// they share, and the commands and menus that reach them. Tfmain holds one; a programme
+// plays through the main picture's owner.
 #include "UGuidePage.h"
 
 #include <QObject>
 #include <functional>
 
-class Tfmain;
+class QMenu;
+class QTabWidget;
+class TChannelBox;
+class TChannelDirectory;
+class TMainPicture;
+class TTransportBar;
 class TfMetadata;
 
 class TMainGuides : public QObject, public TGuideHost {
     Q_OBJECT
 public:
-    TMainGuides(Tfmain &main, TDMCommon &dm, std::function<int()> userId);
+    struct TParts {
+        QWidget *Window; // owns the actions and the editor
+        TMainPicture &Picture;
+        TChannelDirectory &Directory;
+        TChannelBox *Channels;
+        QTabWidget *Pages; // the side panel
+        QWidget *EPGTab, *PPGTab, *FilesTab;
+        TTransportBar *Bar;
+        // Shows a page of the side panel.
+        std::function<void(QWidget *)> ShowPage;
+        // A programme still to come becomes a recording job.
+        std::function<void(const QString &channel, const QString &url, const QDateTime &when, int seconds)> Record;
+    };
+    TMainGuides(const TParts &parts, TDMCommon &dm, std::function<int()> userId);
 
     TEPGPage *EPGPage() const { return FEPG; }
     TPPGPage *PPGPage() const { return FPPG; }
     TfMetadata *Editor() const { return FEditor; }
     // Wires the actions and menus (after the main window made them).
-    void Connect();
+    void Connect(QMenu *pmEPG, QMenu *pmPPG);
 
     void acShowEPGExecute();
     void acShowPPGExecute();
@@ -40,7 +59,9 @@ public:
     QDateTime Now_() override;
 
 private:
-    Tfmain &FMain;
+    QAction *action(const QString &name) const;
+
+    TParts FParts;
     TDMCommon &FDM;
     std::function<int()> FUserId;
     TEPGPage *FEPG;

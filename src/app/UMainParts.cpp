@@ -1,6 +1,8 @@
 // The main window's per-user values (read at start-up, written when it closes) and its
 // menus, kept apart from the window's commands.
 #include "UMain.h"
+#include "UMainGuides.h"
+#include "UTransportBar.h"
 #include "UChannelBox.h"
 #include "UConvertDialog.h"
 #include "UMyTrackBar.h"
@@ -38,9 +40,9 @@ void Tfmain::RestoreUserValues()
     FConvertDialog->SetDurationText(store.ReadString(u"fConvertDialog.meDuration.EditText"_s, u"001:00"_s));
     FConvertDialog->SetMarginStartText(store.ReadString(u"fConvertDialog.meMarginStart.EditText"_s, u"00"_s));
     FConvertDialog->SetMarginStopText(store.ReadString(u"fConvertDialog.meMarginStop.EditText"_s, u"00"_s));
-    SoundLevel->setValue(store.ReadInteger(u"fmain.SoundLevel.Position"_s, SoundLevel->value()));
+    FBar->SoundLevel->setValue(store.ReadInteger(u"fmain.SoundLevel.Position"_s, FBar->SoundLevel->value()));
     action(u"acAlwaysOnTop"_s)->setChecked(store.ReadBool(u"AlwaysOnTop"_s, false));
-    cbMuteAudio->setChecked(store.ReadBool(u"cbMuteAudio"_s, false));
+    FBar->cbMuteAudio->setChecked(store.ReadBool(u"cbMuteAudio"_s, false));
     FContext.Styles.FillStyleMenu(Style1, this);
 }
 
@@ -54,10 +56,10 @@ void Tfmain::SaveUserValues()
     store.WriteInteger(u"PVW.Height"_s, pvw.height());
     store.WriteInteger(u"PVW.Top"_s, pvw.top());
     store.WriteInteger(u"PVW.Left"_s, pvw.left());
-    store.WriteInteger(u"fmain.SoundLevel.Position"_s, SoundLevel->value());
+    store.WriteInteger(u"fmain.SoundLevel.Position"_s, FBar->SoundLevel->value());
     store.WriteString(u"ActivePage"_s, pc->isVisible() && pc->currentWidget() ? pc->currentWidget()->objectName() : QString());
     store.WriteString(u"DefaultTV"_s, cbTV->currentText());
-    store.WriteBool(u"cbMuteAudio"_s, cbMuteAudio->isChecked());
+    store.WriteBool(u"cbMuteAudio"_s, FBar->cbMuteAudio->isChecked());
     store.WriteBool(u"AlwaysOnTop"_s, action(u"acAlwaysOnTop"_s)->isChecked());
     store.WriteString(u"fConvertDialog.SdExtract.FileName"_s, FConvertDialog->SdExtractFileName());
     store.WriteString(u"fConvertDialog.meDuration.EditText"_s, FConvertDialog->DurationText());
@@ -163,7 +165,7 @@ void Tfmain::CreateMenus()
             QMenu *m = FPicture && panel == FPicture->PVW() ? pmResizePVW : pmMainMenue;
             m->popup(panel->mapToGlobal(pos));
         });
-    popup(dbgEPG, pmEPG);
-    popup(dbgPPG, pmPPG);
+    popup(FGuides->EPGPage()->grid, pmEPG);
+    popup(FGuides->PPGPage()->grid, pmPPG);
 }
 

@@ -34,6 +34,7 @@ void TEPGBarBlocks::Bind(TPlayerSession *session, TMyTrackBar *bar)
     connect(session, &TPlayerSession::sourceChanged, this, &TEPGBarBlocks::SourceChanged);
     connect(session, &TPlayerSession::modeChanged, this, &TEPGBarBlocks::SourceChanged);
     connect(session, &TPlayerSession::barChanged, this, &TEPGBarBlocks::Place);
+    FKey.clear(); // another session: its programmes, placed on its chunks
     SourceChanged();
 }
 
@@ -151,6 +152,8 @@ TEPGQuery TEPGTools::Selection() const
 
 void TEPGTools::Bind(TPlayerSession *session, TMyTrackBar *positionBar)
 {
+    if (FSession)
+        disconnect(FSession, nullptr, this, nullptr);
     FSession = session;
     FBarBlocks->Bind(session, positionBar);
     if (!session)
@@ -175,7 +178,7 @@ TfEPGPresenter *TEPGTools::presenter()
         FPresenter->ChannelOf = [this](const TEPGProgramme &p) { return ChannelOf(p); };
         connect(FPresenter, &TfEPGPresenter::playRequested, this,
                 [this](const QString &channel, const QDateTime &moment) {
-                    if (FSession && FSession->PlayAt(channel, moment))
+                    if (FPlay && FPlay(channel, moment))
                         emit playedAt(moment);
                 });
     }

@@ -66,9 +66,11 @@ public:
     // Every guide row dated on that moment's day, in time order.
     TEPGQuery DefaultSelection(const QDateTime &moment) const;
 
-    // Plays through the session, binds the position bar's programmes, moves the
-    // timeline's current-moment line with the picture.
+    // Binds the position bar's programmes and the timeline's current-moment line to the
+    // session of the main picture (again after it changed).
     void Bind(TPlayerSession *session, TMyTrackBar *positionBar);
+    // How the timeline plays a moment: the main picture's way in.
+    void SetPlay(std::function<bool(const QString &channel, const QDateTime &moment)> play) { FPlay = std::move(play); }
 
     void acExport2ExcelExecute();
     void acShowInTimeLineExecute();
@@ -89,6 +91,7 @@ private:
     QWidget *FMain;
     TMoment FMoment;
     TSelection FSelection;
+    std::function<bool(const QString &, const QDateTime &)> FPlay;
     QPointer<TPlayerSession> FSession;
     TfExportEPG2Excel *FExport = nullptr;
     TfEPGPresenter *FPresenter = nullptr;
