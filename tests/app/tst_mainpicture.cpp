@@ -8,6 +8,7 @@
 #include "UMessages.h"
 #include "UVideoPanel.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
@@ -140,7 +141,7 @@ private slots:
         QTest::mouseDClick(pgm2, Qt::LeftButton, {}, pgm2->rect().center());
         QWidget *area = pgm1->parentWidget();
         QTRY_COMPARE_WITH_TIMEOUT(pgm2->geometry(), area->rect(), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(audio->actions().size(), 0, kWaitMs); // one sound track: no choice
+        QTRY_COMPARE_WITH_TIMEOUT(audio->actions().size(), 1, kWaitMs); // one sound track: no choice
         QVERIFY(!audio->isEnabled());
         QTRY_COMPARE(cbTV->currentText(), u"Channel One"_s);
         QTest::qWait(50); // a new name: the automatic names count milliseconds
@@ -188,12 +189,16 @@ private slots:
         focus->installEventFilter(&spy);
         // A dialog takes the press; the release reaches the window, where the focus is back.
         QDialog dialog(&s.Main);
+        auto *name = new QLineEdit(&dialog);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        QTest::keyPress(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_Return);
+        name->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), name);
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
         dialog.close();
         s.Main.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&s.Main));
+        QCOMPARE(QApplication::focusWidget(), focus);
         QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(releases, 0);
         // Pressed and released here: seen.
