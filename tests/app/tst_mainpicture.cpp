@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
@@ -61,8 +62,23 @@ private:
     QString FDb;
     QString FConfig;
     QStringList FMessages;
+    QString FImages;
+
+    // The colour of the channel logo on the tool bar.
+    QColor Logo(TMainSession &s) const
+    {
+        const QPixmap logo = s.Find<QLabel>(u"imgTV"_s)->pixmap();
+        return logo.isNull() ? QColor() : MeanColour(logo.toImage());
+    }
 
 private slots:
+    void cleanupTestCase()
+    {
+        for (const QString &name : {u"News 24.png"_s, u"Channel One.png"_s})
+            QFile::remove(FImages + u'/' + name);
+        QDir().rmdir(FImages);
+    }
+
     void initTestCase()
     {
         QVERIFY(FDir.isValid());
@@ -97,6 +113,14 @@ private slots:
             }
         }
         QSqlDatabase::removeDatabase(u"setup"_s);
+        // The channels' logos beside the program, in the channels' colours.
+        FImages = QDir(QCoreApplication::applicationDirPath()).filePath(u"Images"_s);
+        QVERIFY(QDir().mkpath(FImages));
+        for (const auto &[name, colour] : {std::pair{u"News 24"_s, QColor(0, 160, 0)}, std::pair{u"Channel One"_s, QColor(Qt::blue)}}) {
+            QImage logo(30, 22, QImage::Format_RGB32);
+            logo.fill(colour);
+            QVERIFY(logo.save(FImages + u'/' + name + u".png"_s));
+        }
         FConfig = FDir.filePath(u"TConfig.ini"_s);
         QFile ini(FConfig);
         QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -144,6 +168,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(audio->actions().size(), 1, kWaitMs); // one sound track: no choice
         QVERIFY(!audio->isEnabled());
         QTRY_COMPARE(cbTV->currentText(), u"Channel One"_s);
+        QVERIFY(IsBlue(Logo(s)));
         QTest::qWait(50); // a new name: the automatic names count milliseconds
         Press(QKeySequence(u"Ctrl+S"_s));
         QTRY_COMPARE_WITH_TIMEOUT(Snapshots(snaps).size(), before + 2, kWaitMs);
@@ -155,6 +180,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pgm1->geometry(), area->rect(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(audio->actions().size(), 2, kWaitMs);
         QTRY_COMPARE(cbTV->currentText(), u"News 24"_s);
+        QVERIFY(IsGreen(Logo(s)));
         QTest::qWait(50);
         Press(QKeySequence(u"Ctrl+S"_s));
         QTRY_COMPARE_WITH_TIMEOUT(Snapshots(snaps).size(), before + 3, kWaitMs);
