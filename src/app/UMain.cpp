@@ -171,6 +171,11 @@ void Tfmain::ConnectActions()
             a->setStatusTip(kNotAvailable);
         }
     }
+    for (TVideoPanel *panel : {PGM1, PGM2})
+        connect(panel, &TVideoPanel::resized, this, [this] {
+            if (lStartHint->isVisible())
+                ShowStartHint();
+        });
     // The logo follows the box, also when a play or a swap selects the channel.
     connect(cbTV, &QComboBox::currentIndexChanged, this, &Tfmain::cbTVChange);
     connect(cbTV, &TChannelBox::enterPressed, this, [this] {
@@ -241,6 +246,7 @@ void Tfmain::ConnectPlayback()
     }
     TMainPicture *picture = FMainPicture;
     connect(picture, &TMainPicture::modeChanged, this, &Tfmain::ShowMode);
+    connect(picture, &TMainPicture::modeChanged, this, &Tfmain::ShowStartHint);
     connect(picture, &TMainPicture::sourceChanged, this, &Tfmain::ShowTitle);
     connect(picture, &TMainPicture::message, this, &Tfmain::ShowMessage);
     connect(picture, &TMainPicture::busyChanged, this, &Tfmain::SetBusy);
@@ -489,8 +495,14 @@ void Tfmain::SetBusy(bool busy)
 // Nothing plays and no channel is chosen: the panel says what to do instead of staying black.
 void Tfmain::ShowStartHint()
 {
-    if (!FMainPicture->Playing() && cbTV->currentIndex() < 0)
-        FPicture->PGM()->SetText(u"Choose a channel, then Live (Alt+L), or type a moment and press Enter"_s);
+    const bool show = !FMainPicture->Playing() && cbTV->currentIndex() < 0;
+    if (show) {
+        QWidget *panel = FPicture->PGM();
+        lStartHint->setParent(panel);
+        lStartHint->setGeometry(panel->rect().adjusted(20, 0, -20, 0));
+        lStartHint->raise();
+    }
+    lStartHint->setVisible(show);
 }
 
 void Tfmain::cbTVChange()

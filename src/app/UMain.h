@@ -149,6 +149,7 @@ private:
     TVideoPanel *PGM1;
     TVideoPanel *PGM2;
     QLabel *imgAnimator;
+    QLabel *lStartHint;
     TVUMeter *vumLeft;
     TVUMeter *vumRigth;
     TTransportBar *FBar;

@@ -119,6 +119,14 @@ void Tfmain::CreatePictureArea()
     PGM2->setMinimumSize(16, 12);
     PGM2->setContextMenuPolicy(Qt::CustomContextMenu);
     imgAnimator = Named(new QLabel(PGM1), u"imgAnimator"_s);
+    // What to do first, over the main picture while it has nothing to show.
+    lStartHint = Named(new QLabel(u"Choose a channel, then Live (Alt+L), or type a moment and press Enter"_s, PGM1),
+                       u"lStartHint"_s);
+    lStartHint->setAlignment(Qt::AlignCenter);
+    lStartHint->setWordWrap(true);
+    lStartHint->setStyleSheet(u"color: white; background: transparent;"_s);
+    lStartHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lStartHint->hide();
     imgAnimator->hide();
     vumLeft = Named(new TVUMeter(PMain), u"vumLeft"_s);
     vumRigth = Named(new TVUMeter(PMain), u"vumRigth"_s);

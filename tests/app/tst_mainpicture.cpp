@@ -238,8 +238,15 @@ private slots:
     {
         TMainSession s(FConfig, u"first"_s, {u"TessalyViewer"_s, u"first"_s});
         QVERIFY(s.Start());
-        auto *pgm1 = s.Find<TVideoPanel>(u"PGM1"_s);
-        QTRY_VERIFY(pgm1->text().contains(u"Choose a channel"_s));
+        auto *hint = s.Find<QLabel>(u"lStartHint"_s);
+        QTRY_VERIFY(hint->isVisible());
+        QVERIFY(hint->text().startsWith(u"Choose a channel"_s));
+        QCOMPARE(hint->parentWidget(), s.Find<QWidget>(u"PGM1"_s));
+        // Once something plays it goes.
+        auto *cbTV = s.Find<QComboBox>(u"cbTV"_s);
+        cbTV->setCurrentIndex(cbTV->findText(u"News 24"_s));
+        Press(QKeySequence(u"Alt+L"_s));
+        QTRY_VERIFY(!hint->isVisible());
         s.Main.close();
     }
 
