@@ -218,12 +218,18 @@ void TTransportBar::ShowClock()
     if (!FSession)
         return;
     const TPlayerSession &s = *FSession;
+    // Nothing plays: no clock over a picture that is not there.
+    const bool playing = s.Playing() || s.Loading();
     if (s.Mode() == TSessionMode::Live) {
         const QDateTime now = s.WallClock();
         const QString text = DateToDisplayStr(now.date()) + u' ' + now.time().toString(u"HH:mm:ss"_s);
         LCurrent->setToolTip(text);
         LCurrent->setText(QString(text).replace(u' ', u'\n'));
-        emit clockShown(LCurrent->text());
+        emit clockShown(playing ? LCurrent->text() : QString());
+        return;
+    }
+    if (!playing) {
+        emit clockShown(QString());
         return;
     }
     if (s.DurationMs() <= 0)
@@ -300,6 +306,7 @@ void TTransportBar::ShowBar()
     tbPosition->clearTicks();
     for (int tick : FSession->BarTicks())
         tbPosition->addTick(tick);
+    ShowMarks(); // the strip is drawn in bytes of a stream that grew
 }
 
 void TTransportBar::ShowVolume(int percent, bool muted)
