@@ -472,7 +472,7 @@ QString TPlayerSession::ChunkList() const
 // duration is exact, and for the first chunk of a run.
 QDateTime TPlayerSession::GrowingChunkStart(const QString &chunk, const QDateTime &end) const
 {
-    if (!end.isValid() || end.msecsTo(FNow()) > kGrowingMs || !NextChunkFileName(chunk, true).isEmpty())
+    if (!end.isValid() || std::abs(end.msecsTo(FNow())) > kGrowingMs || !NextChunkFileName(chunk, true).isEmpty())
         return {};
     const QString before = PreviousChunkFileName(chunk, true);
     return before.isEmpty() ? QDateTime() : ChunkEnd(before);

@@ -266,7 +266,11 @@ private slots:
         QCOMPARE(rig.Picture, u"No signal\nConnection reset by peer"_s);
         QVERIFY(!levels.isEmpty() && std::isinf(levels.last().first().toDouble()));
         QVERIFY(rig.Session->SignalLost());
-        auto *retry = rig.Session->findChild<QTimer *>(u"Reconnect"_s);
+        // The timer of the next attempt.
+        QTimer *retry = nullptr;
+        for (QTimer *timer : rig.Session->findChildren<QTimer *>())
+            if (timer->isSingleShot() && timer->isActive())
+                retry = timer;
         QVERIFY(retry);
         for (int attempt = 1; attempt <= 8; ++attempt) {
             QVERIFY(retry->isActive());
