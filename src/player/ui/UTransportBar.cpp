@@ -294,8 +294,12 @@ void TTransportBar::ShowMarks()
     const int right = width - int(out * (width - 20) / size) - 10;
     const double a = double(left) / width;
     const double b = double(width - right) / width;
-    pMark->setStyleSheet(u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 transparent, stop:%1 transparent, stop:%2 yellow, stop:%3 yellow, stop:%4 transparent, stop:1 transparent);"_s
-                             .arg(std::max(0.0, a - 0.0001)).arg(a).arg(b).arg(std::min(1.0, b + 0.0001)));
+    const QString sheet = u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 transparent, stop:%1 transparent, stop:%2 yellow, stop:%3 yellow, stop:%4 transparent, stop:1 transparent);"_s
+                              .arg(std::max(0.0, a - 0.0001)).arg(a).arg(b).arg(std::min(1.0, b + 0.0001));
+    // The stream grows every tick while the strip moves by whole pixels: a style sheet
+    // is applied only when it changes.
+    if (pMark->styleSheet() != sheet)
+        pMark->setStyleSheet(sheet);
 }
 
 void TTransportBar::ShowBar()
