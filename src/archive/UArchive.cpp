@@ -125,7 +125,9 @@ void ListFolder(QStringList &list, const QString &folder, const QString &mask, b
     }
 }
 
-QString NextChunkFileName(const QString &fileName, bool sameLength)
+namespace {
+// The chunks in fileName's folder with its extension, in recording order.
+QStringList ChunksBeside(const QString &fileName, bool sameLength)
 {
     const qsizetype slash = fileName.lastIndexOf(u'/');
     const QString folder = fileName.left(slash + 1);
@@ -144,10 +146,24 @@ QString NextChunkFileName(const QString &fileName, bool sameLength)
             paths << path;
     }
     SortIgnoringCase(paths);
+    return paths;
+}
+} // namespace
+
+QString NextChunkFileName(const QString &fileName, bool sameLength)
+{
+    const QStringList paths = ChunksBeside(fileName, sameLength);
     const qsizetype at = paths.indexOf(fileName);
     if (at < 0 || at + 1 >= paths.size())
         return {};
     return paths.at(at + 1);
+}
+
+QString PreviousChunkFileName(const QString &fileName, bool sameLength)
+{
+    const QStringList paths = ChunksBeside(fileName, sameLength);
+    const qsizetype at = paths.indexOf(fileName);
+    return at > 0 ? paths.at(at - 1) : QString();
 }
 
 bool FindExistingFile(QString &fileName, const QString &extensions)

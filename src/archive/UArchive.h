@@ -32,6 +32,8 @@ void ListFolder(QStringList &list, const QString &folder, const QString &mask, b
 // text with letter case ignored), or empty when it is the last or not there. sameLength
 // skips names whose path length differs from fileName's.
 QString NextChunkFileName(const QString &fileName, bool sameLength);
+// The chunk before fileName in its folder, by the same rules; empty when it is the first.
+QString PreviousChunkFileName(const QString &fileName, bool sameLength);
 
 // True when fileName exists; else tries each extension of the ";"-terminated list
 // (for example ".ts;") in its place and, on the first that exists, changes fileName.

@@ -49,25 +49,54 @@ TMultiFileStream::~TMultiFileStream()
 
 qint64 TMultiFileStream::ChunkSize(int index) const
 {
-    return FFileNames[size_t(index)].fs->size();
+    const TTSFiles &entry = FFileNames[size_t(index)];
+    return entry.fs ? entry.fs->size() : entry.ClosedSize;
 }
 
 qint64 TMultiFileStream::ChunkPos(int index) const
 {
-    return FFileNames[size_t(index)].fs->pos();
+    const TTSFiles &entry = FFileNames[size_t(index)];
+    return entry.fs ? entry.fs->pos() : 0;
+}
+
+QFile *TMultiFileStream::Handle(int index)
+{
+    TTSFiles &entry = FFileNames[size_t(index)];
+    if (!entry.fs) {
+        try {
+            entry.fs = OpenChunk(entry.Name);
+        } catch (const EFileError &) {
+            return nullptr; // removed since: nothing more to read of it
+        }
+    }
+    return entry.fs.get();
+}
+
+void TMultiFileStream::CloseIdleHandles()
+{
+    const int last = int(FFileNames.size()) - 1;
+    for (int i = 0; i <= last; ++i) {
+        TTSFiles &entry = FFileNames[size_t(i)];
+        if (!entry.fs || i == FIdx || i == FIdx + 1 || i == last)
+            continue;
+        entry.ClosedSize = entry.fs->size();
+        entry.fs.reset();
+    }
 }
 
 void TMultiFileStream::SeekChunk(int index, qint64 position)
 {
     // A chunk position never goes below its start.
-    FFileNames[size_t(index)].fs->seek(std::max<qint64>(0, position));
+    if (QFile *file = Handle(index))
+        file->seek(std::max<qint64>(0, position));
 }
 
 qint64 TMultiFileStream::ReadChunk(int index, char *buffer, qint64 count)
 {
-    if (count <= 0)
+    QFile *file = count > 0 ? Handle(index) : nullptr;
+    if (!file)
         return 0;
-    const qint64 n = FFileNames[size_t(index)].fs->read(buffer, count);
+    const qint64 n = file->read(buffer, count);
     return std::max<qint64>(0, n);
 }
 
@@ -99,8 +128,10 @@ void TMultiFileStream::AddOpenedFile(std::unique_ptr<QFile> file)
         std::lock_guard guard(FLock);
         TTSFiles entry;
         entry.StartByte = SizeLocked();
+        entry.Name = file->fileName();
         entry.fs = std::move(file);
         FFileNames.push_back(std::move(entry));
+        CloseIdleHandles();
         maximum = TrackBarValue(SizeLocked());
         tick = TrackBarValue(FFileNames.back().StartByte);
     }
@@ -126,9 +157,11 @@ qint64 TMultiFileStream::Read(char *buffer, qint64 count)
             done += ReadChunk(FIdx, buffer + done, left);
             ++FIdx;
             SeekChunk(FIdx, 0);
-            changedTo = FFileNames[size_t(FIdx)].fs->fileName();
+            changedTo = FFileNames[size_t(FIdx)].Name;
         }
         done += ReadChunk(FIdx, buffer + done, count - done);
+        if (!changedTo.isEmpty())
+            CloseIdleHandles();
     }
     if (!changedTo.isEmpty() && OnFileNameChanged)
         OnFileNameChanged(changedTo);
@@ -167,8 +200,9 @@ qint64 TMultiFileStream::Seek(qint64 offset, int origin)
             break;
         }
         }
+        CloseIdleHandles();
         result = PositionLocked();
-        current = FFileNames[size_t(FIdx)].fs->fileName();
+        current = FFileNames[size_t(FIdx)].Name;
     }
     if (OnFileNameChanged)
         OnFileNameChanged(current);
@@ -209,20 +243,20 @@ QString TMultiFileStream::FileName() const
     std::lock_guard guard(FLock);
     QString result;
     for (const TTSFiles &entry : FFileNames)
-        result += entry.fs->fileName() + u'|';
+        result += entry.Name + u'|';
     return result;
 }
 
 QString TMultiFileStream::LastFileName() const
 {
     std::lock_guard guard(FLock);
-    return FFileNames.empty() ? QString() : FFileNames.back().fs->fileName();
+    return FFileNames.empty() ? QString() : FFileNames.back().Name;
 }
 
 QString TMultiFileStream::CurrentFileName() const
 {
     std::lock_guard guard(FLock);
-    return FFileNames.empty() ? QString() : FFileNames[size_t(FIdx)].fs->fileName();
+    return FFileNames.empty() ? QString() : FFileNames[size_t(FIdx)].Name;
 }
 
 QString TMultiFileStream::GetFileName(int index) const
@@ -230,7 +264,7 @@ QString TMultiFileStream::GetFileName(int index) const
     std::lock_guard guard(FLock);
     if (index < 0 || size_t(index) >= FFileNames.size())
         return {};
-    return FFileNames[size_t(index)].fs->fileName();
+    return FFileNames[size_t(index)].Name;
 }
 
 qint64 TMultiFileStream::CurrentChunkPosition() const
@@ -259,14 +293,16 @@ void TMultiFileStream::RefreshFileSize()
     if (FFileNames.empty())
         return;
     TTSFiles &entry = FFileNames[size_t(FIdx)];
-    const QFileInfo info(entry.fs->fileName());
+    if (!entry.fs)
+        return;
+    const QFileInfo info(entry.Name);
     const qint64 onDisk = info.exists() ? info.size() : -1;
     if (entry.fs->size() >= onDisk)
         return;
     // A handle that lags behind the file on disk is replaced by a fresh one.
     const qint64 position = entry.fs->pos();
     try {
-        entry.fs = OpenChunk(entry.fs->fileName());
+        entry.fs = OpenChunk(entry.Name);
     } catch (const EFileError &) {
         return;
     }

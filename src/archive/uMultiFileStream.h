@@ -18,18 +18,26 @@ public:
 };
 
 struct TTSFiles {
-    std::unique_ptr<QFile> fs;
+    std::unique_ptr<QFile> fs; // null while the chunk's handle is closed
     qint64 StartPTS = 0;  // kept for the record layout; never filled
     qint64 StartByte = 0; // offset of the chunk's first byte in the joined stream
+    QString Name;
+    qint64 ClosedSize = 0; // the size when its handle was closed
 };
 
 // The demuxer reads on its own thread while the window reads Position/Size and appends
 // chunks; every member takes the one lock. The callbacks run after it is released, on
 // the calling thread.
+//
+// A run followed for a day joins hundreds of chunks: only the chunk being read, the one
+// after it and the last one keep an open handle; the others are opened again when a seek
+// goes back to them.
 class TMultiFileStream {
 public:
     // The track bar's unit: one tick of the position bar per 8192 bytes.
     static constexpr qint64 TrackBarUnit = 8192;
+    // At most this many chunks have an open handle.
+    static constexpr int MaxOpenChunks = 3;
 
     // fileNames: paths each followed by "|" (a missing final "|" is added). onTrackBar
     // is set before the first chunk is added, so it sees every chunk.
@@ -78,6 +86,10 @@ private:
     qint64 ReadChunk(int index, char *buffer, qint64 count);
     qint64 PositionLocked() const;
     qint64 SizeLocked() const;
+    // The chunk's handle, opened again when it was closed; null when it cannot be.
+    QFile *Handle(int index);
+    // Closes the handles that reading does not need now.
+    void CloseIdleHandles();
 
     mutable std::mutex FLock;
     int FIdx = 0;

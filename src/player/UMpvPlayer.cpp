@@ -15,9 +15,37 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // Replies to requests of one open carry its serial above the low 8 bits (see Reply()).
-enum TReply : int { kReplyMeter = 1, kReplyLoad = 2, kReplyDuration = 3, kReplyGrab = 4 };
+enum TReply : int { kReplyMeter = 1, kReplyLoad = 2, kReplyDuration = 3, kReplyGrab = 4, kReplyRead = 5 };
 // How old the engine's last message may be to explain the end of a stream.
 constexpr qint64 kReasonMaxAgeMs = 10000;
+
+QVariant NodeValue(const mpv_node &node)
+{
+    switch (node.format) {
+    case MPV_FORMAT_STRING:
+        return QString::fromUtf8(node.u.string);
+    case MPV_FORMAT_FLAG:
+        return bool(node.u.flag);
+    case MPV_FORMAT_INT64:
+        return qint64(node.u.int64);
+    case MPV_FORMAT_DOUBLE:
+        return node.u.double_;
+    case MPV_FORMAT_NODE_ARRAY: {
+        QVariantList list;
+        for (int i = 0; i < node.u.list->num; ++i)
+            list << NodeValue(node.u.list->values[i]);
+        return list;
+    }
+    case MPV_FORMAT_NODE_MAP: {
+        QVariantMap map;
+        for (int i = 0; i < node.u.list->num; ++i)
+            map.insert(QString::fromUtf8(node.u.list->keys[i]), NodeValue(node.u.list->values[i]));
+        return map;
+    }
+    default:
+        return {};
+    }
+}
 
 double ParseDbfs(const mpv_node *value)
 {
@@ -231,6 +259,15 @@ TMpvPlayer::TMpvPlayer(const TOptions &options, QObject *parent)
     opt("hr-seek-demuxer-offset", u"1"_s); // exact seeks and back-steps on transport streams
     opt("demuxer-lavf-analyzeduration", u"1"_s); // the short stream analysis
     opt("network-timeout", u"5"_s);
+    // The engine's network cache keeps up to 150 MiB ahead and, for seeking back, what
+    // was played (50 MiB and the unused room ahead): a live channel grew by its bit rate
+    // for as long as it played. Live needs seconds ahead and nothing behind; the archive
+    // reads its chunks without this cache (one second ahead), and seeks in the files.
+    opt("cache-secs", u"10"_s);
+    opt("demuxer-max-bytes", u"32MiB"_s);
+    opt("demuxer-max-back-bytes", u"0"_s);
+    opt("demuxer-seekable-cache", u"no"_s);
+    opt("demuxer-donate-buffer", u"no"_s);
     opt("input-default-bindings", u"no"_s);
     opt("input-vo-keyboard", u"no"_s);
     opt("osc", u"no"_s);
@@ -645,6 +682,12 @@ void TMpvPlayer::ReadStreams(const void *nodePtr)
     emit streamsChanged();
 }
 
+void TMpvPlayer::ReadProperty(const QString &name)
+{
+    if (FMpv)
+        mpv_get_property_async(FMpv, kReplyRead, name.toUtf8().constData(), MPV_FORMAT_NODE);
+}
+
 void TMpvPlayer::PollMeter()
 {
     if (FMpv && FLoaded)
@@ -857,6 +900,11 @@ void TMpvPlayer::HandleEvent(const void *eventPtr)
             if (event->error >= 0 && p->format == MPV_FORMAT_DOUBLE)
                 FDuration = *static_cast<double *>(p->data);
             ReportOpened(); // a live source has no duration; it is open all the same
+            break;
+        }
+        if (event->reply_userdata == kReplyRead) {
+            const bool ok = event->error >= 0 && p->format == MPV_FORMAT_NODE;
+            emit propertyRead(QString::fromUtf8(p->name), ok ? NodeValue(*static_cast<const mpv_node *>(p->data)) : QVariant());
             break;
         }
         if (event->reply_userdata == kReplyMeter && event->error >= 0) {

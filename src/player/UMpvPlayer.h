@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QSize>
+#include <QVariant>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -64,6 +65,10 @@ public:
     }
     void SetTargetSize(const QSize &size) override;
 
+    // Reads one of the engine's properties (demuxer-cache-state, ...) for diagnostics;
+    // propertyRead follows, with an invalid value when the engine has none.
+    void ReadProperty(const QString &name);
+
     // libmpv's and the FFmpeg libraries' versions, for the log and the information window.
     static QString VersionText();
 
@@ -87,6 +92,7 @@ signals:
     void aboutToOpen();
     // The handle is about to be destroyed (direct connections only).
     void handleClosing();
+    void propertyRead(const QString &name, const QVariant &value);
 
 private:
     void DrainEvents();

@@ -19,6 +19,14 @@ constexpr int kFollowMs = 1000;
 // A chunk at the live edge must grow by this much before an ended session opens it again:
 // one open writes one log row, and an open that finds nothing new would only end again.
 constexpr qint64 kReopenGrowth = 1024 * 1024;
+// A chunk written this recently and with no chunk after it may still be growing.
+constexpr qint64 kGrowingMs = 30000;
+// How much later than its real start a growing chunk's end less its duration may land
+// (the recorder's buffers, and the end and the duration read at different moments); more
+// than that means the recorder paused before the chunk.
+constexpr qint64 kWriteLagMs = 10000;
+// A moment this close to a growing chunk's end is opened counted back from that end.
+constexpr qint64 kLiveEdgeMs = 5000;
 
 // Log rows carry the workstation's Gregorian date whatever the display calendar.
 QString LogTimeText(const QDateTime &t)
@@ -64,6 +72,7 @@ TPlayerSession::TPlayerSession(std::unique_ptr<TPlayer> player, TArchiveLocator 
     FClock->start();
     FFollow->setInterval(kFollowMs);
     connect(FFollow, &QTimer::timeout, this, &TPlayerSession::FollowRun);
+    FReconnect->setObjectName(u"Reconnect"_s);
     FReconnect->setSingleShot(true);
     connect(FReconnect, &QTimer::timeout, this, &TPlayerSession::Reconnect);
 }
@@ -127,10 +136,17 @@ bool TPlayerSession::PlayLocation(const TLocation &location, const QDateTime &mo
     FAskedMoment = moment;
     FAskedFirstOfDay = location.FirstOfDay;
     // The engine opens at the moment counted back from the chunk's end (its duration is
-    // not known before); a moment before the chunk plays from its start.
+    // not known before); a moment before the chunk plays from its start. A chunk still
+    // being written ends "now" on disk but earlier in its pictures: it opens at the
+    // moment counted from its start, unless the moment is at its newest pictures.
     qint64 startUs = 0;
-    if (moment.isValid() && end.isValid())
-        startUs = -std::max<qint64>(1, moment.msecsTo(end)) * 1000;
+    if (moment.isValid() && end.isValid()) {
+        const QDateTime start = GrowingChunkStart(fileName, end);
+        if (start.isValid() && moment.msecsTo(end) > kLiveEdgeMs)
+            startUs = std::max<qint64>(0, start.msecsTo(moment)) * 1000;
+        else
+            startUs = -std::max<qint64>(1, moment.msecsTo(end)) * 1000;
+    }
     OpenSource(fileName, TSessionMode::Archive, startUs);
     emit modeChanged(FMode);
     return true;
@@ -194,7 +210,6 @@ void TPlayerSession::ResetMarks()
 {
     FSelStart = FSelEnd = 0;
     FMarkOutSet = false;
-    FMarkInByte = FMarkOutByte = 0;
     FProgrammeStart = FProgrammeEnd = QDateTime();
 }
 
@@ -233,6 +248,9 @@ void TPlayerSession::Stop()
     FAdapter->Wake();
     FPlayer->Stop();
     FLoading = false;
+    // Nothing plays: neither the last picture nor a text stays on the panel.
+    emit frameReady(QImage());
+    emit pictureText(QString());
 }
 
 void TPlayerSession::OnFileOpened()
@@ -245,8 +263,18 @@ void TPlayerSession::OnFileOpened()
     const bool wasLost = std::exchange(FSignalLost, false);
     FReconnectAttempt = 0;
     if (FMode == TSessionMode::Archive && !FChunks.isEmpty()) {
-        const QDateTime end = ChunkEnd(FChunks.first());
+        const QString first = FChunks.first();
+        const QDateTime end = ChunkEnd(first);
         FStreamStart = end.isValid() ? end.addMSecs(-FDurationMs) : QDateTime();
+        // A chunk still being written: its last-write time runs ahead of its pictures,
+        // so its start is the end of the chunk before it, unless the recorder paused
+        // between the two.
+        const QDateTime before = GrowingChunkStart(first, end);
+        if (before.isValid() && FStreamStart.isValid()) {
+            const qint64 late = before.msecsTo(FStreamStart);
+            if (late > -1000 && late <= kWriteLagMs)
+                FStreamStart = before;
+        }
         // A moment before the first chunk of its day: the archive starts later.
         if (FAskedFirstOfDay && FAskedMoment.isValid() && FStreamStart.isValid()
             && FAskedMoment.msecsTo(FStreamStart) > 1000) {
@@ -257,12 +285,11 @@ void TPlayerSession::OnFileOpened()
     if (MillisecondBar())
         FBarMaximum = int(FDurationMs);
     ApplyProgrammeMarks();
-    emit pictureText(wasLost ? u"Signal back"_s : QString());
+    // After a lost signal the text stays until the first new picture takes its place.
     if (wasLost)
-        QTimer::singleShot(2000, this, [this] {
-            if (!FSignalLost && !FLoading)
-                emit pictureText(QString());
-        });
+        FClearTextOnFrame = true;
+    else
+        emit pictureText(QString());
     emit marksChanged();
     emit barChanged();
     emit sourceChanged();
@@ -359,8 +386,11 @@ void TPlayerSession::OnTrackBar(int maximum, int tick)
 
 void TPlayerSession::OnFrame(const QImage &frame)
 {
-    if (!FSignalLost)
-        emit frameReady(frame);
+    if (FSignalLost)
+        return;
+    if (std::exchange(FClearTextOnFrame, false))
+        emit pictureText(QString());
+    emit frameReady(frame);
 }
 
 // ---- Live signal --------------------------------------------------------------------
@@ -437,14 +467,30 @@ QString TPlayerSession::ChunkList() const
     return FChunks.join(u'|') + (FChunks.isEmpty() ? QString() : u"|"_s);
 }
 
+// The start of a chunk that may still be growing (written lately, none after it): the end
+// of the chunk before it in its run. Invalid for a finished chunk, whose end less its
+// duration is exact, and for the first chunk of a run.
+QDateTime TPlayerSession::GrowingChunkStart(const QString &chunk, const QDateTime &end) const
+{
+    if (!end.isValid() || std::abs(end.msecsTo(FNow())) > kGrowingMs || !NextChunkFileName(chunk, true).isEmpty())
+        return {};
+    const QString before = PreviousChunkFileName(chunk, true);
+    return before.isEmpty() ? QDateTime() : ChunkEnd(before);
+}
+
 QDateTime TPlayerSession::ChunkEnd(const QString &chunk) const
 {
-    auto it = FChunkEnds.find(chunk);
-    // The last chunk may still grow; the others are done.
-    if (it != FChunkEnds.end() && chunk != FChunks.value(FChunks.size() - 1))
+    // The stream's chunks before its last one are done; any other chunk may still grow,
+    // and what was read of it then is not its end (a recorder stamps a chunk with its end
+    // when it closes it).
+    const qsizetype at = FChunks.indexOf(chunk);
+    const bool done = at >= 0 && at + 1 < FChunks.size();
+    auto it = FChunkEnds.constFind(chunk);
+    if (it != FChunkEnds.cend() && done)
         return it.value();
     const QDateTime end = FLocator.ChunkEnd(chunk);
-    FChunkEnds.insert(chunk, end);
+    if (done)
+        FChunkEnds.insert(chunk, end);
     return end;
 }
 
@@ -544,7 +590,11 @@ void TPlayerSession::SeekBar(int position)
 void TPlayerSession::StepPosition(int step)
 {
     const qint64 target = PlayTimeMs() + qint64(step) * 40;
-    if (FMode == TSessionMode::Archive && (target > CurrentDurationMs() || target < 0)) {
+    if (FMode == TSessionMode::Archive && target > CurrentDurationMs()) {
+        StepPastTheStream(step);
+        return;
+    }
+    if (FMode == TSessionMode::Archive && target < 0) {
         const QDateTime wall = WallClock();
         if (wall.isValid())
             PlayAt(FChannel, wall.addMSecs(qint64(step) * 40));
@@ -556,6 +606,26 @@ void TPlayerSession::StepPosition(int step)
         FPlayer->FrameBackStep();
     else
         SeekPlayTime(target);
+}
+
+// A step past the joined stream goes on in a later chunk. Past the newest chunk there is
+// nothing to find yet (the live edge): the step stops at the newest picture, quietly, since
+// a box on every step, or on every tick of a held button, would stop the operator.
+void TPlayerSession::StepPastTheStream(int step)
+{
+    const QDateTime wall = WallClock();
+    if (wall.isValid()) {
+        const QDateTime moment = wall.addMSecs(qint64(step) * 40);
+        const TLocation further = FLocator.Locate(FChannel, moment, false);
+        if (further.Found && !FChunks.contains(further.FileName)) {
+            PlayLocation(further, moment);
+            return;
+        }
+    }
+    FSeeking = false;
+    const qint64 newest = FPlayer->DurationUs() / 1000 - 40;
+    if (newest > PlayTimeMs())
+        SeekPlayTime(newest);
 }
 
 void TPlayerSession::Step(int tag)
@@ -635,12 +705,10 @@ bool TPlayerSession::SetMarkIn()
     if (!FOpened)
         return false;
     FSelStart = int(PlayTimeMs());
-    FMarkInByte = FAdapter->Position();
     if (FMarkOutSet && FSelEnd < FSelStart) {
         // A mark-in after the mark-out leaves no clip: the mark-out goes.
         FMarkOutSet = false;
         FSelEnd = int(FDurationMs);
-        FMarkOutByte = 0;
     }
     emit marksChanged();
     return true;
@@ -658,7 +726,6 @@ bool TPlayerSession::SetMarkOut()
     }
     FSelEnd = at;
     FMarkOutSet = true;
-    FMarkOutByte = FAdapter->Position();
     emit marksChanged();
     return true;
 }
@@ -675,28 +742,46 @@ void TPlayerSession::MarkProgramme(const QDateTime &start, const QDateTime &end)
 
 void TPlayerSession::ApplyProgrammeMarks()
 {
-    if (!FProgrammeStart.isValid() || !FStreamStart.isValid() || FDurationMs <= 0)
+    if (!FProgrammeStart.isValid() || !FStreamStart.isValid())
         return;
-    const qint64 out = FProgrammeEnd.isValid() ? FStreamStart.msecsTo(FProgrammeEnd) : FDurationMs;
+    const qint64 out = FProgrammeEnd.isValid() ? FStreamStart.msecsTo(FProgrammeEnd) : CurrentDurationMs();
     if (out <= 0) {
         // Over before the recording starts: nothing of it to mark.
         FProgrammeStart = FProgrammeEnd = QDateTime();
         return;
     }
-    const qint64 in = std::clamp<qint64>(FStreamStart.msecsTo(FProgrammeStart), 0, FDurationMs);
-    const qint64 size = StreamSize();
+    // A programme that began before the recording is marked from the recording's start.
+    const qint64 in = std::clamp<qint64>(FStreamStart.msecsTo(FProgrammeStart), 0, out);
     FSelStart = int(in);
-    FMarkInByte = size * in / FDurationMs;
-    FMarkOutSet = out < FDurationMs;
-    FSelEnd = int(std::clamp<qint64>(out, in, FDurationMs));
-    FMarkOutByte = FMarkOutSet ? size * FSelEnd / FDurationMs : 0;
+    FSelEnd = int(out);
+    FMarkOutSet = true;
     FProgrammeStart = FProgrammeEnd = QDateTime();
+}
+
+// Where a moment of play time lies in the joined stream, for the marks strip: the
+// reader's position says nothing of the picture (it reads ahead, and not at all while
+// paused), so the bytes follow the play time at the stream's mean rate.
+qint64 TPlayerSession::ByteOfPlayTime(qint64 ms) const
+{
+    const qint64 size = StreamSize();
+    if (size <= 0 || FDurationMs <= 0)
+        return 0;
+    return std::clamp<qint64>(qint64(double(size) * double(ms) / double(FDurationMs)), 0, size);
+}
+
+qint64 TPlayerSession::MarkInByte() const
+{
+    return FSelStart > 0 ? ByteOfPlayTime(FSelStart) : 0;
+}
+
+qint64 TPlayerSession::MarkOutByte() const
+{
+    return FMarkOutSet && FSelEnd > 0 ? ByteOfPlayTime(FSelEnd) : 0;
 }
 
 void TPlayerSession::ClearMarkIn()
 {
     FSelStart = 0;
-    FMarkInByte = 0;
     emit marksChanged();
 }
 
@@ -704,6 +789,5 @@ void TPlayerSession::ClearMarks()
 {
     FSelStart = FSelEnd = 0;
     FMarkOutSet = true; // cleared by hand: it no longer follows the chunk
-    FMarkInByte = FMarkOutByte = 0;
     emit marksChanged();
 }

@@ -37,8 +37,10 @@ public:
     static constexpr qint64 kBarUnit = 8192;
     // A live picture that has not moved for this long is a lost signal.
     static constexpr int kSignalTimeoutMs = 3000;
-    // Waits between reconnection attempts of a lost live stream, the last one repeated.
-    static constexpr int kReconnectDelaysMs[] = {1000, 2000, 4000, 8000, 15000};
+    // Waits between reconnection attempts of a lost live stream, the last one repeated:
+    // a source that returns shows within a few seconds, and a refused connection costs
+    // next to nothing, so there is no reason to wait longer.
+    static constexpr int kReconnectDelaysMs[] = {1000, 2000, 3000};
 
     TPlayerSession(std::unique_ptr<TPlayer> player, TArchiveLocator &locator, TNow now,
                    TLogSink &log, QObject *parent = nullptr);
@@ -70,8 +72,9 @@ public:
     void ClearMarkIn();
     void ClearMarks();
     // Marks a programme by its wall-clock start and end: at once when the stream that
-    // holds it is open, else as soon as the open in progress is done. An end beyond the
-    // joined stream leaves the mark-out following the stream's end.
+    // holds it is open, else as soon as the open in progress is done. The marks are the
+    // programme's own from then on, whatever the stream loads: an end beyond what is
+    // recorded so far stays the mark-out (the clip is whole once the recorder got there).
     void MarkProgramme(const QDateTime &start, const QDateTime &end);
     // The clock's work (every 100 ms): position, live watchdog, hold-to-seek.
     void Tick();
@@ -99,11 +102,12 @@ public:
     int BarMaximum() const;
     QList<int> BarTicks() const { return FTicks; }
     qint64 StreamSize() const;
-    // The marks in milliseconds of play time and in bytes of the joined stream.
+    // The marks in milliseconds of play time, and where they lie in bytes of the joined
+    // stream (0 for a mark not set).
     int SelStart() const { return FSelStart; }
     int SelEnd() const { return FSelEnd; }
-    qint64 MarkInByte() const { return FMarkInByte; }
-    qint64 MarkOutByte() const { return FMarkOutByte; }
+    qint64 MarkInByte() const;
+    qint64 MarkOutByte() const;
     double Speed() const { return FSpeed; }
     int Volume() const { return FVolume; }
     bool Muted() const { return FMuted; }
@@ -148,7 +152,10 @@ private:
     void SeekPlayTime(qint64 ms);
     qint64 CurrentDurationMs();
     void StepPosition(int step);
+    void StepPastTheStream(int step);
     QDateTime ChunkEnd(const QString &chunk) const;
+    QDateTime GrowingChunkStart(const QString &chunk, const QDateTime &end) const;
+    qint64 ByteOfPlayTime(qint64 ms) const;
 
     std::unique_ptr<TChunkAdapter> FAdapter; // outlives the player, which reads it
     std::unique_ptr<TPlayer> FPlayer;
@@ -181,8 +188,6 @@ private:
     int FSelStart = 0;
     int FSelEnd = 0;
     bool FMarkOutSet = false;
-    qint64 FMarkInByte = 0;
-    qint64 FMarkOutByte = 0;
     QDateTime FProgrammeStart; // a programme to mark once the stream is open
     QDateTime FProgrammeEnd;
     double FSpeed = 1.0;
@@ -190,6 +195,7 @@ private:
     bool FMuted = false;
     // Live watchdog and reconnection.
     bool FSignalLost = false;
+    bool FClearTextOnFrame = false; // the first picture after a reconnection clears the text
     qint64 FLastTimeUs = -1;
     qint64 FLastProgressMs = 0;
     int FReconnectAttempt = 0;

@@ -21,6 +21,11 @@ QString TestRoot()
     return root;
 }
 
+int OpenFileCount()
+{
+    return int(QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+}
+
 QByteArray Pattern(qint64 size, quint32 seed)
 {
     QByteArray data(size, Qt::Uninitialized);
@@ -51,6 +56,7 @@ private slots:
     void trackBar();
     void randomSeekRead();
     void appendWhileReading();
+    void followingKeepsFewFilesOpen();
     void unopenableChunk_data();
     void unopenableChunk();
     void emptyStream();
@@ -322,6 +328,39 @@ void TestMultiFileStream::appendWhileReading()
     QCOMPARE(int(bars.size()), chunks);
     // Each chunk is appended when it is still empty: its tick is where the run stood.
     QCOMPARE(bars.back().second, int((expected.size() - 3 * 50000) / 8192));
+}
+
+// A run followed for hours crosses hundreds of chunks: the open files stay few, and a
+// seek back into a chunk left long ago still reads its bytes.
+void TestMultiFileStream::followingKeepsFewFilesOpen()
+{
+    const QByteArray all = Pattern(12 * 3000, 7);
+    auto chunk = [&](int k) { return FDir->filePath(u"%1.mpg"_s.arg(k + 1, 5, 10, QChar(u'0'))); };
+    for (int k = 0; k < 12; ++k)
+        WriteFile(chunk(k), all.mid(k * 3000, 3000));
+    const int before = OpenFileCount();
+    TMultiFileStream s(chunk(0));
+    QByteArray got;
+    QByteArray buffer(1000, '\0');
+    for (int k = 1; k < 12; ++k) {
+        while (s.Position() < s.Size())
+            got += buffer.left(s.Read(buffer.data(), buffer.size()));
+        s.AddFile(chunk(k));
+    }
+    while (s.Position() < s.Size())
+        got += buffer.left(s.Read(buffer.data(), buffer.size()));
+    QVERIFY(got == all);
+    QVERIFY2(OpenFileCount() - before <= TMultiFileStream::MaxOpenChunks,
+             qPrintable(u"%1 files open for the stream"_s.arg(OpenFileCount() - before)));
+
+    for (qint64 at : {qint64(4500), qint64(100), qint64(33000)}) {
+        QCOMPARE(s.Seek(at, 0), at);
+        QCOMPARE(s.Read(buffer.data(), 1000), 1000);
+        QVERIFY(buffer == all.mid(at, 1000));
+    }
+    QCOMPARE(s.Size(), all.size());
+    QVERIFY(OpenFileCount() - before <= TMultiFileStream::MaxOpenChunks);
+    QCOMPARE(s.FileName().count(u'|'), 12);
 }
 
 void TestMultiFileStream::unopenableChunk_data()

@@ -42,6 +42,15 @@ double RedShare(const QImage &image, int top, int bottom)
     return all ? double(red) / all : 0;
 }
 
+int CountRed(const QImage &image, int top, int bottom)
+{
+    int red = 0;
+    for (int y = std::max(0, top); y < bottom; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            red += Reddish(image.pixel(x, y));
+    return red;
+}
+
 // What the screen shows of the panel: the window's composition, which can differ from
 // what the GL surface holds in its own framebuffer.
 QImage OnScreen(QWidget &window, const QWidget &panel)
@@ -130,9 +139,14 @@ private slots:
         QCOMPARE(grab.size(), QSize(320, 240));
         QVERIFY(RedShare(grab, 0, 36) > 0.9);
 
-        // A stop blanks the picture.
+        // A stop blanks the picture, and the red clock does not stay over the black.
+        rig.Panel->SetOverlayText(u"2026/12/12\n10:00:00.0"_s);
         rig.Session->Stop();
         QTRY_VERIFY_WITH_TIMEOUT(RedShare(surface->grabFramebuffer(), 0, 36) < 0.01, 5000);
+        QTest::qWait(300);
+        const QImage stopped = surface->grabFramebuffer();
+        const int clockRed = CountRed(stopped, stopped.height() - 60, stopped.height());
+        QVERIFY2(clockRed == 0, qPrintable(u"%1 red pixels where the clock is drawn"_s.arg(clockRed)));
     }
 
     void hiddenPanelGetsVideoOnceShown()

@@ -93,6 +93,32 @@ private:
 };
 } // namespace
 
+// Sends a whole recording at once, as fast as loopback goes, like a live source that has a
+// long backlog: what the engine keeps of it is its cache.
+class TFastLiveServer : public QTcpServer {
+public:
+    explicit TFastLiveServer(QByteArray body)
+        : FBody(std::move(body))
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n") || socket->property("sent").toBool())
+                        return;
+                    socket->setProperty("sent", true);
+                    socket->write("HTTP/1.0 200 OK\r\nContent-Type: video/mp2t\r\n\r\n" + FBody);
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+    QString Url() const { return u"http://127.0.0.1:%1/live.ts"_s.arg(serverPort()); }
+
+private:
+    QByteArray FBody;
+};
+
 class TestPlayback : public QObject {
     Q_OBJECT
 private:
@@ -231,6 +257,41 @@ private slots:
         const QString reason = failed.first().first().toString();
         QVERIFY2(reason.contains(expected, Qt::CaseInsensitive), qPrintable(reason));
         QCOMPARE(player->State(), TPlayState::Stop);
+    }
+
+    // A live source keeps a few seconds of the stream in memory, ahead and behind, however
+    // much it could send: the engine's network cache would hold up to 200 MiB.
+    void liveKeepsSecondsOfBuffer()
+    {
+        const QString path = FDir.filePath(u"long.ts"_s);
+        QProcess ffmpeg;
+        ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                                    u"testsrc=size=160x120:rate=25"_s, u"-t"_s, u"60"_s, u"-c:v"_s, u"mpeg2video"_s,
+                                    u"-g"_s, u"12"_s, u"-b:v"_s, u"2000k"_s, u"-minrate"_s, u"2000k"_s,
+                                    u"-maxrate"_s, u"2000k"_s, u"-bufsize"_s, u"1000k"_s, u"-f"_s, u"mpegts"_s, path});
+        QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        QFile ts(path);
+        QVERIFY(ts.open(QIODevice::ReadOnly));
+        TFastLiveServer server(ts.readAll());
+        QVERIFY(server.isListening());
+        const double bytesPerSecond = ts.size() / 60.0;
+
+        auto player = NewPlayer();
+        QSignalSpy opened(player.get(), &TPlayer::fileOpened);
+        player->Open(server.Url());
+        QVERIFY(opened.wait(10000));
+        // Play through a part of it quickly, so that much lies behind the picture too.
+        player->SetAudioEnabled(false);
+        player->SetSpeed(8);
+        QTRY_VERIFY_WITH_TIMEOUT(player->CurrentTimeUs() > 20000000, 15000);
+        QSignalSpy read(player.get(), &TMpvPlayer::propertyRead);
+        player->ReadProperty(u"demuxer-cache-state"_s);
+        QVERIFY(read.wait(5000));
+        const QVariantMap state = read.first().at(1).toMap();
+        QVERIFY2(state.contains(u"fw-bytes"_s), qPrintable(QStringList(state.keys()).join(u' ')));
+        const double ahead = state.value(u"fw-bytes"_s).toDouble() / bytesPerSecond;
+        const double held = state.value(u"total-bytes"_s, state.value(u"fw-bytes"_s)).toDouble() / bytesPerSecond;
+        QVERIFY2(ahead <= 15 && held <= 15, qPrintable(u"%1 s ahead, %2 s held"_s.arg(ahead).arg(held)));
     }
 
     // A live stream whose server stops sending and closes: the session hears of it.

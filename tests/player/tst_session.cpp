@@ -21,6 +21,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +46,96 @@ bool MakeChunks(const QString &folder, int seconds)
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
 }
 
+// A continuous recording of 160x120 pictures that carry their frame number as 10 vertical
+// stripes of 16 pixels (white = 1, least significant bit at the left), cut into chunks of
+// exactly chunkSeconds at key frames (one a second, none added at scene changes), at a
+// padded bit rate.
+bool MakeCountedChunks(const QString &folder, int seconds, int chunkSeconds)
+{
+    QProcess ffmpeg;
+    ffmpeg.setWorkingDirectory(folder);
+    ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                                u"color=black:size=160x120:rate=25,format=gray,"
+                                u"geq=lum='255*mod(floor(N/pow(2\\,floor(X/16)))\\,2)',format=yuv420p"_s,
+                                u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=1000:sample_rate=48000"_s,
+                                u"-t"_s, QString::number(seconds), u"-c:v"_s, u"mpeg2video"_s, u"-g"_s, u"25"_s,
+                                u"-sc_threshold"_s, u"1000000000"_s, u"-bf"_s, u"0"_s, u"-b:v"_s, u"3000k"_s, u"-minrate"_s, u"3000k"_s, u"-maxrate"_s,
+                                u"3000k"_s, u"-bufsize"_s, u"1000k"_s, u"-c:a"_s, u"mp2"_s, u"-f"_s, u"segment"_s,
+                                u"-segment_time"_s, QString::number(chunkSeconds), u"-segment_format"_s, u"mpegts"_s,
+                                u"-segment_start_number"_s, u"1"_s, u"%05d.mpg"_s});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
+
+int FrameNumber(const QImage &image)
+{
+    if (image.isNull())
+        return -1;
+    int n = 0;
+    for (int bit = 0; bit < 10; ++bit)
+        if (qGray(image.pixel((bit * 16 + 8) * image.width() / 160, image.height() / 2)) >= 128)
+            n |= 1 << bit;
+    return n;
+}
+
+int CountPixels(const QImage &image, const std::function<bool(QRgb)> &test)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += test(image.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
+// A live source on loopback: a recording sent at its own pace to every client. It can go
+// away (connections dropped, the port refused) and come back on the same port.
+class TLiveSource : public QTcpServer {
+public:
+    explicit TLiveSource(QByteArray body, double seconds)
+        : FBody(std::move(body))
+        , FPerTick(qint64(FBody.size() / seconds / 10) / 188 * 188 + 188)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                FClients << socket;
+                socket->setProperty("at", qint64(-1));
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    if (socket->readAll().contains("\r\n") && socket->property("at").toLongLong() < 0) {
+                        socket->write("HTTP/1.0 200 OK\r\nContent-Type: video/mp2t\r\n\r\n");
+                        socket->setProperty("at", qint64(0));
+                    }
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        connect(&FTick, &QTimer::timeout, this, [this] {
+            for (QTcpSocket *socket : std::as_const(FClients)) {
+                const qint64 at = socket ? socket->property("at").toLongLong() : -1;
+                if (at < 0 || at >= FBody.size())
+                    continue;
+                socket->write(FBody.mid(at, FPerTick));
+                socket->setProperty("at", at + FPerTick);
+            }
+        });
+        FTick.start(100);
+    }
+    bool Start(quint16 port = 0) { return listen(QHostAddress::LocalHost, port); }
+    void GoAway()
+    {
+        close();
+        for (QTcpSocket *socket : std::as_const(FClients))
+            if (socket)
+                socket->abort();
+        FClients.clear();
+    }
+    QString Url() const { return u"http://127.0.0.1:%1/live.ts"_s.arg(serverPort()); }
+
+private:
+    QByteArray FBody;
+    qint64 FPerTick;
+    QTimer FTick;
+    QList<QPointer<QTcpSocket>> FClients;
+};
+
 class TTestLog : public TLogSink {
 public:
     QStringList Rows;
@@ -49,8 +144,8 @@ public:
 
 // The session with a transport bar and a picture panel, as a window holds them.
 struct TRig {
-    explicit TRig(const QString &recordTemplate = QString())
-        : Directory(recordTemplate, u"News 24"_s)
+    explicit TRig(const QString &recordTemplate = QString(), const QString &url = QString())
+        : Directory(recordTemplate, u"News 24"_s, url)
         , Locator(Directory)
     {
         PGM1->resize(160, 120);
@@ -169,6 +264,163 @@ private slots:
         QCOMPARE(opened.count(), 1); // sought in the stream, not reopened
         QCOMPARE(rig.Session->PictureChunk(), Chunk(u"run-a"_s, 2));
         QCOMPARE(rig.Log.Rows.size(), 1);
+    }
+
+    // A moment in the chunk the recorder is still writing: its last-write time is "now"
+    // while its pictures end a second earlier. The clock reads the picture's own time, at
+    // the open and after the picture crossed into the next chunk.
+    void clockReadsTheGrowingChunksPicture()
+    {
+        const QString source = FDir.filePath(u"counted"_s);
+        QVERIFY(QDir().mkpath(source));
+        QVERIFY(MakeCountedChunks(source, 24, 8)); // chunks of frames 0-199, 200-399, 400-599
+        const QDateTime now = QDateTime::currentDateTime();
+        // Frame n was recorded at S + 40n ms; the recorder writes a second behind.
+        const QDateTime S = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() - 15);
+        const qint64 lagMs = 1000;
+        const QString run = FDir.filePath(u"growing/"_s + S.date().toString(u"yyyyMMdd"_s) + u"/run"_s);
+        QVERIFY(QDir().mkpath(run));
+        auto name = [](int k) { return u"/%1.mpg"_s.arg(k, 5, 10, QChar(u'0')); };
+        QVERIFY(QFile::copy(source + name(1), run + name(1)));
+        QVERIFY(SetLastWrite(run + name(1), S.addSecs(8)));
+        int writing = 2;
+        auto write = [&] {
+            const qint64 recorded = S.msecsTo(QDateTime::currentDateTime()) - lagMs;
+            while (writing <= 3) {
+                QFile in(source + name(writing));
+                QVERIFY(in.open(QIODevice::ReadOnly));
+                const qint64 into = std::clamp<qint64>(recorded - 8000 * (writing - 1), 0, 8000);
+                const qint64 bytes = in.size() * into / 8000 / 188 * 188;
+                QFile out(run + name(writing));
+                QVERIFY(out.open(QIODevice::ReadWrite));
+                if (out.size() < bytes) {
+                    in.seek(out.size());
+                    out.seek(out.size());
+                    out.write(in.read(bytes - out.size()));
+                }
+                out.close();
+                if (into < 8000)
+                    return;
+                QVERIFY(SetLastWrite(run + name(writing), S.addSecs(8 * writing))); // done: its end
+                ++writing;
+            }
+        };
+        write();
+        QTimer recorder;
+        connect(&recorder, &QTimer::timeout, this, write);
+        recorder.start(100);
+
+        TRig rig(FDir.filePath(u"growing/#Date"_s));
+        QSignalSpy opened(rig.Player, &TPlayer::fileOpened);
+        const QDateTime moment = S.addSecs(9);
+        QVERIFY(rig.Session->PlayAt(u"News 24"_s, moment));
+        QCOMPARE(rig.Session->CurrentFile(), run + name(2));
+        QVERIFY(opened.wait(10000));
+        // The picture and the clock, paused, so that both stand still.
+        auto apart = [&] {
+            const int n = FrameNumber(rig.Player->CurrentFrame());
+            const QDateTime picture = S.addMSecs(40LL * n);
+            return picture.msecsTo(rig.Session->WallClock());
+        };
+        auto pause = [&] {
+            rig.Player->SetPause(true);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.Player->State(), TPlayState::Pause, 3000);
+            QTest::qWait(300);
+        };
+        pause();
+        QVERIFY2(std::abs(apart()) <= 40, qPrintable(u"clock - picture: %1 ms"_s.arg(apart())));
+        const QDateTime first = S.addMSecs(40LL * FrameNumber(rig.Player->CurrentFrame()));
+        QVERIFY2(std::abs(first.msecsTo(moment)) <= 40, qPrintable(first.toString(u"HH:mm:ss.zzz"_s)));
+
+        rig.Player->SetPause(false);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Session->PictureChunk() == run + name(3), 20000);
+        QTest::qWait(500);
+        pause();
+        QVERIFY(FrameNumber(rig.Player->CurrentFrame()) >= 400);
+        QVERIFY2(std::abs(apart()) <= 40, qPrintable(u"clock - picture: %1 ms"_s.arg(apart())));
+        QCOMPARE(opened.count(), 1);
+    }
+
+    // Marks set while paused after steps, near the end of the stream where the reader has
+    // read everything already: the yellow strip over the position bar shows them.
+    void marksStripShowsMarksSetWhilePaused()
+    {
+        TRig rig;
+        rig.Window.resize(400, 200);
+        rig.Window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.Window));
+        QSignalSpy opened(rig.Player, &TPlayer::fileOpened);
+        rig.Session->PlayFile(u"News 24"_s, Chunk(u"run-a"_s, 3));
+        QVERIFY(opened.wait(10000));
+        rig.Session->TogglePause();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.Player->State(), TPlayState::Pause, 3000);
+        rig.Session->Step(50);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(rig.Seconds() - 2.0) < 0.05, 5000);
+        QTest::qWait(300);
+        QVERIFY(rig.Session->SetMarkIn());
+        for (int i = 0; i < 8; ++i) {
+            const double before = rig.Seconds();
+            rig.Session->Step(1);
+            QTRY_VERIFY_WITH_TIMEOUT(rig.Seconds() > before, 3000);
+        }
+        QTest::qWait(300);
+        QVERIFY(rig.Session->SetMarkOut());
+        QVERIFY(rig.Session->SelEnd() > rig.Session->SelStart());
+        QCoreApplication::processEvents();
+        const QImage bar = rig.Bar->grab().toImage();
+        const QRect strip = rig.Bar->pMark->geometry();
+        const QImage row = bar.copy(QRect(0, strip.top(), bar.width(), 1));
+        const int yellow = CountPixels(row, [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80; });
+        const double expected = double(rig.Session->SelEnd() - rig.Session->SelStart()) / rig.Session->DurationMs()
+                                * (rig.Bar->tbPosition->width() - 20);
+        QVERIFY2(yellow >= expected / 2 && yellow <= expected * 2 + 2,
+                 qPrintable(u"%1 yellow pixels, about %2 expected"_s.arg(yellow).arg(expected)));
+    }
+
+    // A live source that goes away and comes back: the session tries again by itself, and
+    // once pictures come, none of the lost signal's texts stays over them.
+    void liveComesBackAfterTheSourceReturns()
+    {
+        QByteArray body;
+        for (int k = 1; k <= 3; ++k) {
+            QFile chunk(Chunk(u"run-a"_s, k));
+            QVERIFY(chunk.open(QIODevice::ReadOnly));
+            body += chunk.readAll();
+        }
+        TLiveSource source(body, 9.0);
+        QVERIFY(source.Start());
+        const quint16 port = source.serverPort();
+        TRig rig(QString(), source.Url());
+        QVERIFY(rig.Session->PlayLive(u"News 24"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.PGM1->frame().isNull(), 10000);
+        source.GoAway();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Session->SignalLost(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.PGM1->text().contains(u"No signal"_s), 5000);
+        QTest::qWait(2500); // attempts meet a refused port
+        QVERIFY(source.Start(port));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.Session->SignalLost() && !rig.PGM1->frame().isNull(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.PGM1->text(), QString(), 5000);
+        const QImage before = rig.PGM1->frame();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.PGM1->frame().cacheKey() != before.cacheKey(), 5000);
+        QCOMPARE(rig.PGM1->text(), QString());
+    }
+
+    // When the session stops, neither its last picture nor the red clock stays on the
+    // panel.
+    void stoppingClearsThePictureAndTheClock()
+    {
+        TRig rig;
+        connect(rig.Bar, &TTransportBar::clockShown, rig.PGM1, &TVideoPanel::SetOverlayText);
+        QSignalSpy opened(rig.Player, &TPlayer::fileOpened);
+        rig.Session->PlayFile(u"News 24"_s, Chunk(u"run-a"_s, 1));
+        QVERIFY(opened.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.PGM1->frame().isNull() && !rig.PGM1->overlayText().isEmpty(), 5000);
+        rig.Session->Stop();
+        QTest::qWait(300); // clock ticks
+        const QImage shown = rig.PGM1->grab().toImage();
+        const int lit = CountPixels(shown, [](QRgb c) { return qRed(c) > 40 || qGreen(c) > 40 || qBlue(c) > 40; });
+        QCOMPARE(lit, 0);
+        QCOMPARE(rig.PGM1->overlayText(), QString());
     }
 
     void followsTheRecorderAtTheLiveEdge()

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -249,6 +250,8 @@ private slots:
         QCOMPARE(rig.Player->Opens.size(), 2);
     }
 
+    // A lost live stream is tried again every few seconds however long the source stays
+    // away, and its text stays until the first new picture replaces it.
     void aLostLiveSignalIsShownAndComesBack()
     {
         TRig rig(FTemplate, At(12, 0, 0));
@@ -263,13 +266,95 @@ private slots:
         QCOMPARE(rig.Picture, u"No signal\nConnection reset by peer"_s);
         QVERIFY(!levels.isEmpty() && std::isinf(levels.last().first().toDouble()));
         QVERIFY(rig.Session->SignalLost());
-        // It tries again by itself, and says so when the stream answers.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.Player->Opens.size(), 2, 3000);
-        QCOMPARE(rig.Player->Opens[1].Url, u"http://127.0.0.1:9/live"_s);
+        // The timer of the next attempt.
+        QTimer *retry = nullptr;
+        for (QTimer *timer : rig.Session->findChildren<QTimer *>())
+            if (timer->isSingleShot() && timer->isActive())
+                retry = timer;
+        QVERIFY(retry);
+        for (int attempt = 1; attempt <= 8; ++attempt) {
+            QVERIFY(retry->isActive());
+            QVERIFY2(retry->interval() <= 4000, qPrintable(u"attempt %1 waits %2 ms"_s.arg(attempt).arg(retry->interval())));
+            retry->start(0); // the wait is over
+            QTRY_COMPARE(rig.Player->Opens.size(), 1 + attempt);
+            QCOMPARE(rig.Player->Opens.last().Url, u"http://127.0.0.1:9/live"_s);
+            if (attempt < 8)
+                emit rig.Player->openFailed(u"Connection refused"_s);
+        }
+        QCOMPARE(rig.Picture, u"No signal\nConnection refused"_s);
         rig.Player->Opened(0);
-        QCOMPARE(rig.Picture, u"Signal back"_s);
         QVERIFY(!rig.Session->SignalLost());
+        QImage picture(16, 12, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        emit rig.Player->frameReady(picture);
+        QCOMPARE(rig.Picture, QString());
+        QCOMPARE(frames.last().first().value<QImage>(), picture);
+        QVERIFY(!retry->isActive());
         QCOMPARE(rig.Log.Rows, QStringList{u"News 24|Live"_s}); // reconnecting writes no rows
+    }
+
+    // A step forward past the newest recorded picture (the live edge) finds nothing
+    // further: playback stays at the newest picture, and no box stops the operator.
+    void aStepPastTheNewestPictureStaysQuiet_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("10 s") << 250;
+        QTest::newRow("1 s") << 25;
+        QTest::newRow("a frame") << 1;
+    }
+    void aStepPastTheNewestPictureStaysQuiet()
+    {
+        QFETCH(int, step);
+        TRig rig(FTemplate, At(11, 4, 5));
+        QVERIFY(rig.Session->PlayAt(u"News 24"_s, At(11, 3, 0))); // the newest chunk
+        rig.Player->Opened(120000);
+        rig.Player->TimeUs = 120000 * 1000LL; // the newest picture
+        rig.Session->Step(step);
+        rig.Session->StartSeeking(step);
+        for (int i = 0; i < 5; ++i)
+            rig.Session->Tick();
+        rig.Session->StopSeeking();
+        QVERIFY2(rig.Messages.isEmpty(), qPrintable(rig.Messages.join(u" / "_s)));
+        QCOMPARE(rig.Player->Opens.size(), 1);
+        for (qint64 us : std::as_const(rig.Player->Seeks))
+            QVERIFY(us <= 120000 * 1000LL);
+    }
+
+    // "Play this programme": the marks are the programme's start and end from the open on,
+    // whatever the joined stream loads later; an end beyond what is recorded stays the
+    // programme's end.
+    void programmeMarksAreTheProgrammes_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QDateTime>("end");
+        QTest::newRow("inside the chunk") << At(10, 2, 30) << At(10, 3, 40);
+        QTest::newRow("ending in a later chunk") << At(10, 3, 0) << At(10, 5, 10);
+        QTest::newRow("ending after the recording") << At(10, 3, 0) << At(10, 13, 0);
+    }
+    void programmeMarksAreTheProgrammes()
+    {
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, end);
+        TRig rig(FTemplate, At(12, 0, 0));
+        QVERIFY(rig.Session->PlayAt(u"News 24"_s, start));
+        rig.Session->MarkProgramme(start, end);
+        rig.Player->Opened(120000);
+        const QDateTime streamStart = rig.Session->StreamStart();
+        QCOMPARE(streamStart, At(10, 2, 0));
+        auto check = [&] {
+            QCOMPARE(rig.Session->SelStart(), int(streamStart.msecsTo(start)));
+            QCOMPARE(rig.Session->SelEnd(), int(streamStart.msecsTo(end)));
+        };
+        check();
+        // The stream takes up the chunks that follow and the engine learns their length.
+        rig.Player->TimeUs = 60000 * 1000LL;
+        rig.Player->ReadToTheEnd();
+        QCOMPARE(rig.Session->Chunks().size(), 2);
+        for (qint64 duration = 130000; duration <= 240000; duration += 10000) {
+            rig.Player->Duration = duration * 1000;
+            rig.Session->Tick();
+            check();
+        }
     }
 
     void aLiveAddressThatFailsSaysWhy()

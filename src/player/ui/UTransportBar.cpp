@@ -218,12 +218,18 @@ void TTransportBar::ShowClock()
     if (!FSession)
         return;
     const TPlayerSession &s = *FSession;
+    // Nothing plays: no clock over a picture that is not there.
+    const bool playing = s.Playing() || s.Loading();
     if (s.Mode() == TSessionMode::Live) {
         const QDateTime now = s.WallClock();
         const QString text = DateToDisplayStr(now.date()) + u' ' + now.time().toString(u"HH:mm:ss"_s);
         LCurrent->setToolTip(text);
         LCurrent->setText(QString(text).replace(u' ', u'\n'));
-        emit clockShown(LCurrent->text());
+        emit clockShown(playing ? LCurrent->text() : QString());
+        return;
+    }
+    if (!playing) {
+        emit clockShown(QString());
         return;
     }
     if (s.DurationMs() <= 0)
@@ -288,8 +294,12 @@ void TTransportBar::ShowMarks()
     const int right = width - int(out * (width - 20) / size) - 10;
     const double a = double(left) / width;
     const double b = double(width - right) / width;
-    pMark->setStyleSheet(u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 transparent, stop:%1 transparent, stop:%2 yellow, stop:%3 yellow, stop:%4 transparent, stop:1 transparent);"_s
-                             .arg(std::max(0.0, a - 0.0001)).arg(a).arg(b).arg(std::min(1.0, b + 0.0001)));
+    const QString sheet = u"background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 transparent, stop:%1 transparent, stop:%2 yellow, stop:%3 yellow, stop:%4 transparent, stop:1 transparent);"_s
+                              .arg(std::max(0.0, a - 0.0001)).arg(a).arg(b).arg(std::min(1.0, b + 0.0001));
+    // The stream grows every tick while the strip moves by whole pixels: a style sheet
+    // is applied only when it changes.
+    if (pMark->styleSheet() != sheet)
+        pMark->setStyleSheet(sheet);
 }
 
 void TTransportBar::ShowBar()
@@ -300,6 +310,7 @@ void TTransportBar::ShowBar()
     tbPosition->clearTicks();
     for (int tick : FSession->BarTicks())
         tbPosition->addTick(tick);
+    ShowMarks(); // the strip is drawn in bytes of a stream that grew
 }
 
 void TTransportBar::ShowVolume(int percent, bool muted)
