@@ -621,6 +621,12 @@ void Tfmain::acExtractVideoExecute(int tag)
         ShowMessage(u"Mark Out is not after Mark In: there is no clip to extract."_s);
         return;
     }
+    // A programme still being recorded: its end is not in the archive yet.
+    if (s->DurationMs() > 0 && markOut > s->DurationMs()) {
+        ShowMessage(u"The marked range ends at "_s + MSecToTimeStr(markOut) + u", but the recording reaches only "_s
+                    + MSecToTimeStr(s->DurationMs()) + u" so far: extract it once it is recorded to its end."_s);
+        return;
+    }
     ConvertVideo(tag, channel, s->ChunkList(), FContext.DM.Now_(), markIn / 1000, (markOut - markIn) / 1000);
 }
 
