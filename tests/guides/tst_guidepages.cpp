@@ -20,10 +20,14 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QScopeGuard>
+
 
 using namespace Qt::StringLiterals;
 
@@ -103,6 +107,12 @@ private:
         return q.next() ? q.value(0) : QVariant();
     }
 
+    // Waits until what was typed is searched and its first rows are in.
+    static bool Settled(TGuidePage &page)
+    {
+        return QTest::qWaitFor([&page] { return !page.Busy(); }, 10000);
+    }
+
     static int RowOf(TGuidePage &page, const QString &title)
     {
         for (int r = 0; r < page.Model()->rowCount(); ++r)
@@ -138,17 +148,23 @@ private slots:
         page.ResetForShow(QString(), QString());
         QCOMPARE(page.StatementsSent(), 1);
         page.eChannel->setText(u"News"_s);
+        QVERIFY(Settled(page));
         QCOMPARE(page.StatementsSent(), 2);
         page.eChannel->setText(u"News"_s); // no change signal, no statement
+        QVERIFY(Settled(page));
         page.eChannel->setText(u"New"_s);
+        QVERIFY(Settled(page));
         page.eChannel->setText(u"News"_s);
+        QVERIFY(Settled(page));
         QCOMPARE(page.StatementsSent(), 4);
         page.eFilter->setText(u"x"_s);
-        page.eFilter->clear();
+        QVERIFY(Settled(page));
+        page.sbClear->click();
         QCOMPARE(page.StatementsSent(), 6);
-        page.eChannel->clear();
+        page.sbShowAll->click();
         page.cbDateFrom->click();
         page.cbDateTo->click();
+        QVERIFY(Settled(page));
         QVERIFY(!page.dateFrom->isEnabled());
         QVERIFY(!page.CurrentStatement().Sql.contains(u"Where"_s));
         QVERIFY(page.Model()->rowCount() >= 14);
@@ -157,6 +173,7 @@ private slots:
         QCOMPARE(page.StatementsSent(), sent);
         // A channel typed with -HD finds the channel without it.
         page.eChannel->setText(u"Sport-hd"_s);
+        QVERIFY(Settled(page));
         QVERIFY(page.Model()->rowCount() > 0);
         for (int r = 0; r < page.Model()->rowCount(); ++r)
             QCOMPARE(page.Model()->Field(r, u"CName"_s).toString(), u"Sport HD"_s);
@@ -169,6 +186,7 @@ private slots:
         page.ResetForShow(QString(), QString());
         page.cbDateFrom->click();
         page.cbDateTo->click();
+        QVERIFY(Settled(page));
         const int latin = RowOf(page, u"World Report"_s);
         const int persian = RowOf(page, u"\u0627\u062E\u0628\u0627\u0631 \u0646\u06CC\u0645\u0631\u0648\u0632"_s);
         QVERIFY(latin >= 0 && persian >= 0);
@@ -181,6 +199,7 @@ private slots:
         // "Filter" puts the title in the search box.
         page.N11Click();
         QCOMPARE(page.eFilter->text(), u"World Report"_s);
+        QVERIFY(Settled(page));
         QCOMPARE(page.Model()->rowCount(), 1);
     }
 
@@ -193,6 +212,7 @@ private slots:
         page.ResetForShow(QString(), QString());
         page.cbDateFrom->click();
         page.cbDateTo->click();
+        QVERIFY(Settled(page));
         const int behind = RowOf(page, u"\u0627\u062E\u0628\u0627\u0631 \u0646\u06CC\u0645\u0631\u0648\u0632"_s);
         const int ahead = RowOf(page, u"One Minute Ahead"_s);
         QVERIFY(page.Model()->data(page.Model()->index(behind, 2), TGuideModel::PastRole).toBool());
@@ -219,7 +239,9 @@ private slots:
         page.ResetForShow(QString(), QString());
         page.cbDateFrom->click();
         page.cbDateTo->click();
+        QVERIFY(Settled(page));
         page.eFilter->setText(u"Evening Film"_s);
+        QVERIFY(Settled(page));
         QCOMPARE(page.Model()->rowCount(), 1);
         page.grid->setCurrentIndex(page.Model()->index(0, 0));
         emit page.grid->doubleClicked(page.Model()->index(0, 0));
@@ -232,6 +254,7 @@ private slots:
         QCOMPARE(call.End, QDateTime(QDate(2026, 12, 13), QTime(21, 35, 30)));
         QCOMPARE(page.CurrentEPG, u"Channel One"_s);
         page.eFilter->setText(u"Classical Hour"_s); // Radio Tessaly: 1-1-3, not the user's
+        QVERIFY(Settled(page));
         FMessages.clear();
         QTest::keyClick(page.grid, Qt::Key_Return);
         QCOMPARE(FMessages, QStringList{u"EPGID not defined!"_s});
@@ -242,6 +265,7 @@ private slots:
         ppg.cbDateFrom->click();
         ppg.cbDateTo->click();
         ppg.eFilter->setText(u"Northern Tea"_s);
+        QVERIFY(Settled(ppg));
         QCOMPARE(ppg.Model()->rowCount(), 1);
         ppg.grid->setCurrentIndex(ppg.Model()->index(0, 0));
         QTest::keyClick(ppg.grid, Qt::Key_Enter);
@@ -250,6 +274,58 @@ private slots:
         QCOMPARE(host.Plays.last().Entry, u"2026/12/13 18:30:00"_s);
         QCOMPARE(host.Plays.last().End, QDateTime(QDate(2026, 12, 13), QTime(19, 15)));
         QVERIFY(ppg.mDesc->toPlainText().contains(u"A-1002"_s));
+    }
+
+    // Keys typed in a row into the search box send one statement, once typing pauses; while
+    // a statement waits on the database (another program holds it), the window goes on
+    // taking keys, and only the rows of the last text typed are shown.
+    void searchWaitsForAPauseAndNeverBlocks()
+    {
+        TFakeHost host(FDM);
+        TEPGPage page(host);
+        page.resize(600, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        page.ResetForShow(QString(), QString());
+        page.cbDateFrom->click();
+        page.cbDateTo->click();
+        QTRY_VERIFY(page.Model()->rowCount() >= 14);
+        FMessages.clear();
+        const int sent = page.StatementsSent();
+        page.eFilter->setFocus(Qt::MouseFocusReason);
+        for (const char key : {'E', 'v', 'e', 'n'})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(page.eFilter->text(), u"Even"_s);
+        QCOMPARE(page.StatementsSent(), sent);
+        QTRY_COMPARE(page.Model()->rowCount(), 1);
+        QCOMPARE(page.StatementsSent(), sent + 1);
+        QCOMPARE(page.Model()->Field(0, u"Title"_s).toString(), u"Evening Film"_s);
+
+        // Another program writes to the database and holds it meanwhile.
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other program"_s);
+        other.setDatabaseName(FFile);
+        QVERIFY(other.open());
+        const auto close = qScopeGuard([&other] {
+            other.close();
+            other = QSqlDatabase();
+            QSqlDatabase::removeDatabase(u"other program"_s);
+        });
+        QSqlQuery hold(other);
+        QVERIFY2(hold.exec(u"begin exclusive"_s), qPrintable(hold.lastError().text()));
+        QTest::keyClick(QApplication::focusWidget(), 'x');
+        QTRY_COMPARE(page.StatementsSent(), sent + 2);
+        // The statement waits; the window does not.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QCOMPARE(page.eFilter->text(), u"Even"_s);
+        QTest::keyClick(QApplication::focusWidget(), 'i');
+        QCOMPARE(page.eFilter->text(), u"Eveni"_s);
+        QTRY_COMPARE(page.StatementsSent(), sent + 3);
+        QVERIFY(page.Busy());
+        QVERIFY(hold.exec(u"rollback"_s));
+        QVERIFY(Settled(page));
+        QCOMPARE(page.Model()->rowCount(), 1);
+        QCOMPARE(page.Model()->Field(0, u"Title"_s).toString(), u"Evening Film"_s);
+        QCOMPARE(FMessages, QStringList());
     }
 
     // Edit through the dialog: the new text is stored over the old one, the grid shows
@@ -263,7 +339,9 @@ private slots:
         page.ResetForShow(QString(), QString());
         page.cbDateFrom->click();
         page.cbDateTo->click();
+        QVERIFY(Settled(page));
         page.eFilter->setText(u"World Report"_s);
+        QVERIFY(Settled(page));
         page.grid->setCurrentIndex(page.Model()->index(0, 0));
         const int id = page.CurrentRow().value(u"ID"_s).toInt();
 
@@ -295,7 +373,9 @@ private slots:
         // Keywords that hold "Newsroom": the vocabulary's "News" comes pre-checked.
         FDM.ExecSql({u"update T_EPG set KeyWords=? where ID=?"_s, {u"Newsroom\r\n"_s, id}});
         page.Refresh();
+        QVERIFY(Settled(page));
         page.acEditEPGExecute();
+        QVERIFY(Settled(page));
         QVERIFY(checkedNews);
         QCOMPARE(Scalar(u"select Description from T_EPG where ID=?"_s, {id}).toString(),
                  u"Reports from three continents."_s + u"\r\n*****  Older Revision  *****\r\n"_s

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QToolButton>
@@ -184,8 +185,21 @@ TGuidePage::TGuidePage(TGuideHost &host, TGuideModel::TKind kind, const QString 
     column->addWidget(splitter, 1);
     ApplyWidths();
 
-    connect(eChannel, &QLineEdit::textChanged, this, &TGuidePage::Filter);
-    connect(eFilter, &QLineEdit::textChanged, this, &TGuidePage::Filter);
+    // Typing runs the search once it pauses, not at every key.
+    FTyping = new QTimer(this);
+    FTyping->setSingleShot(true);
+    FTyping->setInterval(TypingPauseMs);
+    connect(FTyping, &QTimer::timeout, this, &TGuidePage::Filter);
+    for (QLineEdit *edit : {eChannel, eFilter}) {
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (!FQuiet)
+                FTyping->start();
+        });
+    }
+    connect(FModel, &TGuideModel::opened, this, &TGuidePage::Opened);
+    connect(FModel, &TGuideModel::failed, this, [this](const QString &message) {
+        TMessages::ShowError(this, message);
+    });
     connect(dateFrom, &QDateEdit::dateChanged, this, &TGuidePage::Filter);
     connect(dateTo, &QDateEdit::dateChanged, this, &TGuidePage::Filter);
     for (auto [box, edit] : {std::pair{cbDateFrom, dateFrom}, std::pair{cbDateTo, dateTo}}) {
@@ -194,8 +208,8 @@ TGuidePage::TGuidePage(TGuideHost &host, TGuideModel::TKind kind, const QString 
             Filter();
         });
     }
-    connect(sbShowAll, &QToolButton::clicked, eChannel, &QLineEdit::clear);
-    connect(sbClear, &QToolButton::clicked, eFilter, &QLineEdit::clear);
+    connect(sbShowAll, &QToolButton::clicked, this, [this] { SetFilterText(eChannel, QString()); });
+    connect(sbClear, &QToolButton::clicked, this, [this] { SetFilterText(eFilter, QString()); });
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TGuidePage::AfterScroll);
     connect(grid, &QTableView::doubleClicked, this, [this] {
@@ -228,6 +242,7 @@ void TGuidePage::ApplyWidths()
 
 void TGuidePage::Filter()
 {
+    FTyping->stop();
     if (FQuiet)
         return;
     TDMCommon &dm = FHost.GuideDM();
@@ -245,30 +260,42 @@ void TGuidePage::Filter()
     if (FLastClause && SameCondition(*FLastClause, clause))
         return;
     const TSqlStatement statement = Statement(dm.statements(), clause);
-    FModel->Close();
     FStatement = statement;
     FLastClause = clause;
     ++FSent;
-    FModel->Open(dm.Query(statement));
+    FRestoreRow = 0;
+    // Read in the background: the window goes on while the statement runs.
+    FModel->Open(dm.unic(), statement);
     ApplyWidths();
-    if (FModel->rowCount() > 0)
-        grid->setCurrentIndex(FModel->index(0, 0));
-    else
-        AfterScroll();
+    AfterScroll();
+}
+
+void TGuidePage::SetFilterText(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    Filter();
+}
+
+bool TGuidePage::Busy() const
+{
+    return FTyping->isActive() || FModel->Reading();
+}
+
+void TGuidePage::Opened()
+{
+    const int row = std::min(FRestoreRow, FModel->rowCount() - 1);
+    if (row >= 0)
+        grid->setCurrentIndex(FModel->index(row, 0));
+    AfterScroll();
 }
 
 void TGuidePage::Refresh()
 {
     if (!FModel->IsOpen() || FStatement.Sql.isEmpty())
         return;
-    const int row = CurrentRowIndex();
-    FModel->Open(FHost.GuideDM().Query(FStatement));
+    FRestoreRow = std::max(0, CurrentRowIndex());
+    FModel->Open(FHost.GuideDM().unic(), FStatement, FRestoreRow + 1);
     ApplyWidths();
-    while (row >= FModel->rowCount() && FModel->canFetchMore())
-        FModel->fetchMore();
-    if (FModel->rowCount() > 0)
-        grid->setCurrentIndex(FModel->index(std::clamp(row, 0, FModel->rowCount() - 1), 0));
-    AfterScroll();
 }
 
 void TGuidePage::ResetForShow(const QString &channel, const QString &channelBoxText)
@@ -387,7 +414,7 @@ void TEPGPage::N11Click()
 {
     const QSqlRecord row = CurrentRow();
     if (!row.isEmpty())
-        eFilter->setText(Text(row, u"Title"_s));
+        SetFilterText(eFilter, Text(row, u"Title"_s));
 }
 
 void TEPGPage::acRecordEPGExecute()
@@ -493,14 +520,14 @@ void TPPGPage::MenuItem1Click()
 {
     const QSqlRecord row = CurrentRow();
     if (!row.isEmpty())
-        eFilter->setText(Text(row, u"Title"_s));
+        SetFilterText(eFilter, Text(row, u"Title"_s));
 }
 
 void TPPGPage::FilterbyPartnership1Click()
 {
     const QSqlRecord row = CurrentRow();
     if (!row.isEmpty())
-        eFilter->setText(Text(row, u"PPG"_s));
+        SetFilterText(eFilter, Text(row, u"PPG"_s));
 }
 
 void TPPGPage::acEditPPGExecute()

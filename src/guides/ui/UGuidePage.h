@@ -19,6 +19,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QSplitter;
 class QTableView;
+class QTimer;
 class QToolButton;
 class TDMCommon;
 class TfMetadata;
@@ -69,6 +70,10 @@ public:
     bool IsOpen() const { return FModel->IsOpen(); }
     // Statements sent so far (a filter that did not change sends none).
     int StatementsSent() const { return FSent; }
+    // Typing not yet searched, or rows on their way.
+    bool Busy() const;
+    // How long typing must pause before the search runs.
+    static constexpr int TypingPauseMs = 300;
     // Puts both date pickers on today and runs the filter once.
     void ResetForShow(const QString &channel, const QString &channelBoxText);
     // Re-reads the open statement (after an edit).
@@ -100,7 +105,13 @@ protected:
                                     const TSqlCondition &clause) const = 0;
     virtual void ShowDescription(const QSqlRecord &row) = 0;
     virtual void PlayRow(const QSqlRecord &row) = 0;
+    // Sends the statement of the filters now (nothing when it did not change).
     void Filter();
+    // Sets a filter text and searches at once.
+    void SetFilterText(QLineEdit *edit, const QString &text);
+    // The first rows of a statement came: the current row is the first, or the one an
+    // edit stood on.
+    void Opened();
     void AfterScroll();
     // Direction of the description box from the title's first character.
     void SetDescriptionDirection(const QString &title);
@@ -117,6 +128,8 @@ protected:
     TSqlStatement FStatement;
     QList<int> FWidths;
     int FSent = 0;
+    int FRestoreRow = 0;
+    QTimer *FTyping;
     bool FQuiet = false;
 };
 
