@@ -328,6 +328,53 @@ private slots:
         QCOMPARE(FMessages, QStringList());
     }
 
+    // The Enter that closes the editor goes down in the dialog and comes up on the grid,
+    // which has the focus again by then: that key-up plays nothing. An Enter pressed and
+    // released on the grid plays the row.
+    void enterClosingADialogDoesNotPlay()
+    {
+        TFakeHost host(FDM);
+        TEPGPage page(host);
+        TfMetadata editor(FDM);
+        page.SetEditor(&editor);
+        page.resize(600, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        page.ResetForShow(QString(), QString());
+        page.cbDateFrom->click();
+        page.cbDateTo->click();
+        QVERIFY(Settled(page));
+        page.eFilter->setText(u"Evening Film"_s);
+        QVERIFY(Settled(page));
+        QCOMPARE(page.Model()->rowCount(), 1);
+        page.grid->setCurrentIndex(page.Model()->index(0, 0));
+        page.grid->setFocus(Qt::MouseFocusReason);
+        FMessages.clear();
+
+        bool closed = false;
+        WhenShown<TfMetadata>([&closed](TfMetadata *d) {
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == d);
+            QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
+            closed = !d->isVisible();
+        });
+        page.acEditEPGExecute();
+        QVERIFY(closed);
+        QVERIFY(Settled(page)); // the grid reads the row again after the edit
+        QCOMPARE(page.CurrentRowIndex(), 0);
+        // The window system gives the keyboard back to the window under the dialog.
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(page.grid));
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(20);
+        QCOMPARE(host.Plays.size(), 0);
+        QCOMPARE(FMessages, QStringList());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(host.Plays.size(), 1);
+        QCOMPARE(host.Plays.first().Channel, u"Channel One"_s);
+    }
+
     // Edit through the dialog: the new text is stored over the old one, the grid shows
     // " *"; Escape leaves the row alone; the keyword picker pre-checks by substring.
     void editorThroughTheDialog()

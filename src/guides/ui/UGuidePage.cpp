@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -42,25 +43,43 @@ int TimeStrToSecondsOrZero(const QString &text)
     }
 }
 
-// Enter on the grid plays the row, like a double click.
+// Enter on the grid plays the row, like a double click, when the key goes up. A key-up
+// counts only after a key-down the grid saw itself: the Enter that closed a dialog opened
+// from the grid comes back to it as a lone key-up.
 class TEnterFilter : public QObject {
 public:
     TEnterFilter(QObject *parent, std::function<void()> onEnter)
         : QObject(parent), FOnEnter(std::move(onEnter)) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyRelease) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                FOnEnter();
-                return true;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+                break;
+            if (event->type() == QEvent::KeyPress) {
+                FPressed = true;
+                break;
             }
+            if (key->isAutoRepeat())
+                return true;
+            if (std::exchange(FPressed, false))
+                FOnEnter();
+            return true;
+        }
+        case QEvent::FocusOut:
+            FPressed = false;
+            break;
+        default:
+            break;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     std::function<void()> FOnEnter;
+    bool FPressed = false;
 };
 
 } // namespace
