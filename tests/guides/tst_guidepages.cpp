@@ -15,6 +15,13 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -326,6 +333,82 @@ private slots:
         QCOMPARE(page.Model()->rowCount(), 1);
         QCOMPARE(page.Model()->Field(0, u"Title"_s).toString(), u"Evening Film"_s);
         QCOMPARE(FMessages, QStringList());
+    }
+
+    // The page in a side panel beside the picture, as the main window holds it: dates, times,
+    // lengths and channel names are whole in their cells and headers, at a narrow or a wide
+    // panel, and no column lies outside the grid (the right-to-left grid would hide the
+    // leftmost ones, the dates and channels).
+    void columnsShowWholeTexts_data()
+    {
+        QTest::addColumn<bool>("epg");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("panel");
+        for (const bool epg : {true, false}) {
+            const char *kind = epg ? "EPG" : "PPG";
+            for (const QSize window : {QSize(1600, 1000), QSize(1024, 700)}) {
+                for (const int panel : {327, window.width() / 2}) {
+                    QTest::addRow("%s %dx%d panel %d", kind, window.width(), window.height(), panel)
+                        << epg << window << panel;
+                }
+            }
+        }
+    }
+    void columnsShowWholeTexts()
+    {
+        QFETCH(bool, epg);
+        QFETCH(QSize, window);
+        QFETCH(int, panel);
+        TFakeHost host(FDM);
+        QWidget main;
+        auto *layout = new QHBoxLayout(&main);
+        auto *split = new QSplitter(&main);
+        layout->addWidget(split);
+        split->addWidget(new QWidget(split)); // the picture
+        auto *side = new QTabWidget(split);
+        side->tabBar()->hide();
+        TGuidePage *page = epg ? static_cast<TGuidePage *>(new TEPGPage(host, side))
+                               : new TPPGPage(host, side);
+        side->addTab(page, u"Guide"_s);
+        split->addWidget(side);
+        main.resize(window);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        split->setSizes({window.width() - panel, panel});
+        page->ResetForShow(QString(), QString());
+        page->cbDateFrom->click();
+        page->cbDateTo->click();
+        QVERIFY(Settled(*page));
+        QVERIFY(page->Model()->rowCount() >= 3);
+        QCoreApplication::processEvents();
+
+        QTableView *grid = page->grid;
+        QHeaderView *header = grid->horizontalHeader();
+        const QFontMetrics cells = grid->fontMetrics();
+        const QFontMetrics captions = header->fontMetrics();
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const QSet<QString> stretched = epg ? QSet<QString>{u"Title"_s}
+                                            : QSet<QString>{u"Title"_s, u"PPG"_s};
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+        for (int c = 0; c < page->Model()->columnCount(); ++c) {
+            const QString field = page->Model()->index(0, c).data(TGuideModel::FieldRole).toString();
+            const QString caption = page->Model()->headerData(c, Qt::Horizontal).toString();
+            const int left = grid->columnViewportPosition(c);
+            QVERIFY2(left >= 0 && left + grid->columnWidth(c) <= grid->viewport()->width(),
+                     qPrintable(u"%1 lies outside the grid"_s.arg(caption)));
+            QVERIFY2(captions.horizontalAdvance(caption) + 2 * margin <= grid->columnWidth(c),
+                     qPrintable(u"header %1 cut: %2"_s.arg(caption).arg(grid->columnWidth(c))));
+            if (stretched.contains(field))
+                continue;
+            for (int r = 0; r < page->Model()->rowCount(); ++r) {
+                const QModelIndex cell = page->Model()->index(r, c);
+                const QString text = cell.data().toString();
+                // The cell is written 3 pixels in, in the space the cell has.
+                QVERIFY2(cells.horizontalAdvance(text) + 3 <= grid->visualRect(cell).width(),
+                         qPrintable(u"%1 \"%2\" cut in %3 px"_s.arg(caption, text)
+                                        .arg(grid->visualRect(cell).width())));
+            }
+        }
     }
 
     // The Enter that closes the editor goes down in the dialog and comes up on the grid,

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
@@ -133,7 +134,10 @@ TGuidePage::TGuidePage(TGuideHost &host, TGuideModel::TKind kind, const QString 
     const bool epg = kind == TGuideModel::TKind::EPG;
     FModel = new TGuideModel(kind, epg ? TGuideModel::EPGColumns() : TGuideModel::PPGColumns(), this);
     FModel->SetNow([this] { return FHost.Now_(); });
-    FWidths = epg ? QList<int>{170, 48, 60, 72, 60} : QList<int>{150, 150, 72, 60, 60};
+    // Whole texts in the date, time, length and channel columns; the titles (and the
+    // partner names) share what is left.
+    FStretch = epg ? QList<bool>{true, false, false, false, false}
+                   : QList<bool>{true, true, false, false, false};
 
     auto *form = new QGridLayout;
     form->setContentsMargins(0, 0, 0, 0);
@@ -202,6 +206,13 @@ TGuidePage::TGuidePage(TGuideHost &host, TGuideModel::TKind kind, const QString 
     column->setContentsMargins(2, 2, 2, 2);
     column->addLayout(form);
     column->addWidget(splitter, 1);
+    grid->installEventFilter(this);
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        FWidest.clear();
+        ApplyWidths();
+    });
+    connect(FModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { MeasureRows(first, last); });
     ApplyWidths();
 
     // Typing runs the search once it pauses, not at every key.
@@ -253,10 +264,98 @@ QSqlRecord TGuidePage::CurrentRow() const
     return row < 0 ? QSqlRecord() : FModel->Row(row);
 }
 
+namespace {
+// Room around a cell's text: the 3 pixels the cell is written at, as much on the other
+// side, and the grid line.
+constexpr int kCellPadding = 3 + 3 + 1;
+
+// The widest text a column of stored times or dates can show: the pattern with its
+// digits replaced by the font's widest one.
+int PatternWidth(const QFontMetrics &metrics, const QString &pattern)
+{
+    QChar widest = u'0';
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    QString text = pattern;
+    text.replace(u'0', widest);
+    return metrics.horizontalAdvance(text);
+}
+
+// What the stored values of a field look like at their widest.
+QString FieldPattern(const QString &field, bool epg)
+{
+    if (field == u"EDate"_s)
+        return u"0000/00/00"_s;
+    if (field == u"ETime"_s)
+        return u"00:00:00"_s;
+    if (field == u"EDuration"_s)
+        return epg ? u"000:00"_s : u"00:00:00"_s;
+    return {};
+}
+} // namespace
+
+void TGuidePage::MeasureRows(int first, int last)
+{
+    const QFontMetrics metrics = grid->fontMetrics();
+    bool wider = false;
+    for (int c = 0; c < FModel->columnCount(); ++c) {
+        if (FStretch.value(c))
+            continue;
+        int widest = FWidest.value(c);
+        for (int r = first; r <= last; ++r)
+            widest = std::max(widest, metrics.horizontalAdvance(FModel->index(r, c).data().toString()));
+        if (widest > FWidest.value(c)) {
+            FWidest.insert(c, widest);
+            wider = true;
+        }
+    }
+    if (wider)
+        ApplyWidths();
+}
+
 void TGuidePage::ApplyWidths()
 {
-    for (int i = 0; i < FWidths.size(); ++i)
-        grid->setColumnWidth(i, FWidths.at(i));
+    QHeaderView *header = grid->horizontalHeader();
+    const QFontMetrics metrics = grid->fontMetrics();
+    const bool epg = FModel->Kind() == TGuideModel::TKind::EPG;
+    int fixed = 0;
+    int stretched = 0;
+    int widestCaption = 0; // the stretched columns share alike
+    for (int c = 0; c < FModel->columnCount(); ++c) {
+        const int caption = std::max(0, header->sectionSizeHint(c));
+        if (FStretch.value(c)) {
+            header->setSectionResizeMode(c, QHeaderView::Stretch);
+            ++stretched;
+            widestCaption = std::max(widestCaption, caption);
+            continue;
+        }
+        const QString pattern = FieldPattern(FModel->ColumnField(c), epg);
+        const int text = std::max(pattern.isEmpty() ? 0 : PatternWidth(metrics, pattern),
+                                  FWidest.value(c));
+        const int width = std::max(caption, text + kCellPadding);
+        header->setSectionResizeMode(c, QHeaderView::Fixed);
+        header->resizeSection(c, width);
+        fixed += width;
+    }
+    // The panel never gets so narrow that a whole column leaves the grid: in a
+    // right-to-left grid the dates and channels would be the ones scrolled away.
+    grid->setMinimumWidth(fixed + stretched * widestCaption + 2 * grid->frameWidth()
+                          + grid->verticalScrollBar()->sizeHint().width());
+}
+
+bool TGuidePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == grid
+        && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::Show)) {
+        // A new font or style sheet measures the texts again.
+        FWidest.clear();
+        if (FModel->rowCount() > 0)
+            MeasureRows(0, FModel->rowCount() - 1);
+        ApplyWidths();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TGuidePage::Filter()
@@ -285,7 +384,6 @@ void TGuidePage::Filter()
     FRestoreRow = 0;
     // Read in the background: the window goes on while the statement runs.
     FModel->Open(dm.unic(), statement);
-    ApplyWidths();
     AfterScroll();
 }
 
@@ -314,7 +412,6 @@ void TGuidePage::Refresh()
         return;
     FRestoreRow = std::max(0, CurrentRowIndex());
     FModel->Open(FHost.GuideDM().unic(), FStatement, FRestoreRow + 1);
-    ApplyWidths();
 }
 
 void TGuidePage::ResetForShow(const QString &channel, const QString &channelBoxText)

@@ -7,6 +7,7 @@
 #include "UStatements.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -79,6 +80,10 @@ public:
     // Re-reads the open statement (after an edit).
     void Refresh();
     void SetEditor(TfMetadata *editor) { FEditor = editor; }
+    // Sizes the columns to the font: dates, times, lengths and channel names whole, the
+    // titles sharing the rest; the grid asks for the width that keeps every column in view.
+    // Done again when the rows, the font or the style change.
+    void ApplyWidths();
     void SetEditAction(QAction *edit) { FEditAction = edit; }
 
     QLineEdit *eChannel;
@@ -115,10 +120,12 @@ protected:
     void AfterScroll();
     // Direction of the description box from the title's first character.
     void SetDescriptionDirection(const QString &title);
+    // Widens the fixed columns for the texts of newly read rows.
+    void MeasureRows(int first, int last);
     bool EditRow(const QString &title, const QString &table, const QString &date,
                  const QString &markIn, const QString &duration, const QString &epgId,
                  int rowId, const QString &channel);
-    void ApplyWidths();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     TGuideHost &FHost;
     TGuideModel *FModel;
@@ -126,7 +133,8 @@ protected:
     QAction *FEditAction = nullptr;
     std::optional<TSqlCondition> FLastClause; // none sent yet
     TSqlStatement FStatement;
-    QList<int> FWidths;
+    QList<bool> FStretch;     // per column: shares the width left over
+    QHash<int, int> FWidest;  // per fixed column: the widest text of the rows read so far
     int FSent = 0;
     int FRestoreRow = 0;
     QTimer *FTyping;
