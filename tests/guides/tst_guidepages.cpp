@@ -4,6 +4,7 @@
 // picker and Escape.
 #include "DateFunc.h"
 #include "TestDb.h"
+#include "TestLooks.h"
 #include "UDMCommon.h"
 #include "UGuidePage.h"
 #include "UKeyWords.h"
@@ -35,6 +36,7 @@
 #include <QToolButton>
 #include <QScopeGuard>
 
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -97,6 +99,39 @@ void WhenShown(std::function<void(T *)> answer)
         }
     });
     timer->start(20);
+}
+
+// Contrast of two colours as the accessibility guidelines define it.
+double Contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What an area shows: the colour most of it has, and the text drawn on it (the pixel that
+// stands out most from that colour: the pen where a glyph covers a whole pixel).
+struct TInk {
+    QColor Background, Text;
+};
+TInk InkOf(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    TInk ink{QColor(background), QColor(background)};
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (Contrast(QColor(it.key()), ink.Background) > Contrast(ink.Text, ink.Background))
+            ink.Text = QColor(it.key());
+    return ink;
 }
 
 } // namespace
@@ -408,6 +443,95 @@ private slots:
                          qPrintable(u"%1 \"%2\" cut in %3 px"_s.arg(caption, text)
                                         .arg(grid->visualRect(cell).width())));
             }
+        }
+    }
+
+    // In every look, on the drawn pixels: the selected row's text stands at 4.5:1 or more on
+    // its background; a past programme's greyed text stays readable (4.5:1 on the rows'
+    // background) and still stands apart from a current programme's text (3:1, what the
+    // guidelines ask of a cue that is not text: 4.5:1 both ways cannot be had short of
+    // pure black on pure white); a checked format button stands apart from the others
+    // (4.5:1 between their backgrounds) and its caption is readable. The built-in look is
+    // the toolkit's own for buttons, so only its grid is held to this.
+    void stylesKeepTheCues_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        for (const auto &[name, sheet] : Looks())
+            QTest::newRow(qPrintable(name)) << sheet;
+    }
+    void stylesKeepTheCues()
+    {
+        QFETCH(QString, sheet);
+        ApplyLook(sheet);
+        const auto restore = qScopeGuard([] { ApplyLook(QString()); });
+        TFakeHost host(FDM);
+        TEPGPage page(host);
+        page.resize(700, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        page.ResetForShow(QString(), QString());
+        page.cbDateFrom->click();
+        page.cbDateTo->click();
+        QVERIFY(Settled(page));
+        const int past = RowOf(page, u"\u0627\u062E\u0628\u0627\u0631 \u0646\u06CC\u0645\u0631\u0648\u0632"_s);
+        const int current = RowOf(page, u"One Minute Ahead"_s);
+        const int selected = RowOf(page, u"Evening Film"_s);
+        QVERIFY(past >= 0 && current >= 0 && selected >= 0);
+        page.grid->setCurrentIndex(page.Model()->index(selected, 0));
+        for (int row : {past, current, selected})
+            page.grid->scrollTo(page.Model()->index(row, 0));
+        QCoreApplication::processEvents();
+        const QImage shot = page.grid->viewport()->grab().toImage();
+        auto rowInk = [&](int row) {
+            const QModelIndex first = page.Model()->index(row, 0);
+            const QModelIndex last = page.Model()->index(row, page.Model()->columnCount() - 1);
+            const QRect area = page.grid->visualRect(first).united(page.grid->visualRect(last));
+            return InkOf(shot, area.adjusted(1, 1, -1, -1).intersected(shot.rect()));
+        };
+        const TInk pastInk = rowInk(past), currentInk = rowInk(current), selectedInk = rowInk(selected);
+        SaveShot(page.grid);
+        auto report = [](const char *what, double ratio) {
+            return qPrintable(u"%1 at %2:1"_s.arg(QString::fromLatin1(what)).arg(ratio, 0, 'f', 2));
+        };
+        const double selection = Contrast(selectedInk.Text, selectedInk.Background);
+        QVERIFY2(selection >= 4.5, report("selected row", selection));
+        const double readable = Contrast(currentInk.Text, currentInk.Background);
+        QVERIFY2(readable >= 4.5, report("current row", readable));
+        const double pastReadable = Contrast(pastInk.Text, currentInk.Background);
+        QVERIFY2(pastReadable >= 4.5, report("past row on the rows' background", pastReadable));
+        const double greyed = Contrast(pastInk.Text, currentInk.Text);
+        QVERIFY2(greyed >= 3.0, report("past row against a current row", greyed));
+
+        if (sheet.isEmpty())
+            return;
+        // The Extract dialog's format buttons: checkable tool buttons, one of them down.
+        QWidget formats;
+        formats.setObjectName(u"gpFormat"_s);
+        auto *layout = new QHBoxLayout(&formats);
+        auto *down = new QToolButton(&formats);
+        auto *up = new QToolButton(&formats);
+        auto *pushDown = new QPushButton(u"Server"_s, &formats);
+        auto *pushUp = new QPushButton(u"Local"_s, &formats);
+        down->setText(u"Mpeg2\n.mpg"_s);
+        up->setText(u"libx264\n.mp4"_s);
+        for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{down, up, pushDown, pushUp}) {
+            b->setCheckable(true);
+            b->setMinimumSize(90, 40);
+            layout->addWidget(b);
+        }
+        down->setChecked(true);
+        pushDown->setChecked(true);
+        formats.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&formats));
+        for (const auto &[checked, other] : {std::pair<QAbstractButton *, QAbstractButton *>{down, up},
+                                             {pushDown, pushUp}}) {
+            const QImage on = checked->grab().toImage(), off = other->grab().toImage();
+            const TInk onInk = InkOf(on, on.rect().adjusted(3, 3, -3, -3));
+            const TInk offInk = InkOf(off, off.rect().adjusted(3, 3, -3, -3));
+            const double apart = Contrast(onInk.Background, offInk.Background);
+            QVERIFY2(apart >= 4.5, report("checked against unchecked button", apart));
+            const double caption = Contrast(onInk.Text, onInk.Background);
+            QVERIFY2(caption >= 4.5, report("checked button's caption", caption));
         }
     }
 

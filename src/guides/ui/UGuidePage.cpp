@@ -1,5 +1,6 @@
 #include "UGuidePage.h"
 #include "DateFunc.h"
+#include "UContrast.h"
 #include "UDMCommon.h"
 #include "UMessages.h"
 #include "UMetadata.h"
@@ -104,15 +105,23 @@ QString MarkOutToMinSec(const QString &hourMinSec)
 void TGuideCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const
 {
+    // Whatever the style gives, the cues stay readable: the selected row's text and a past
+    // row's greyed text keep a contrast of 5:1 (the guidelines ask 4.5:1 of text).
+    constexpr double kReadable = 5.0;
     const QPalette &palette = option.palette;
-    const bool selected = option.state.testFlag(QStyle::State_Selected);
-    // The style's pressed-button colour behind the selected row.
-    const QColor back = selected ? palette.color(QPalette::Active, QPalette::Mid)
-                                 : palette.color(QPalette::Base);
-    // Programmes already started: the style's disabled text colour.
-    const QColor fore = index.data(TGuideModel::PastRole).toBool()
-        ? palette.color(QPalette::Disabled, QPalette::WindowText)
-        : palette.color(QPalette::Active, QPalette::Text);
+    const QPalette::ColorGroup group = !option.state.testFlag(QStyle::State_Enabled)
+        ? QPalette::Disabled
+        : option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    QColor back = palette.color(group, QPalette::Base);
+    QColor fore = palette.color(group, QPalette::Text);
+    if (option.state.testFlag(QStyle::State_Selected)) {
+        // The style's selection colours, its background darkened or lightened if need be.
+        fore = palette.color(group, QPalette::HighlightedText);
+        back = BackgroundFor(fore, palette.color(group, QPalette::Highlight), kReadable);
+    } else if (index.data(TGuideModel::PastRole).toBool()) {
+        // Programmes already started: greyed as far as the text stays readable.
+        fore = GreyedText(fore, back, kReadable);
+    }
     painter->save();
     painter->fillRect(option.rect, back);
     painter->setPen(fore);
