@@ -77,7 +77,8 @@ public:
     static constexpr int TypingPauseMs = 300;
     // Puts both date pickers on today and runs the filter once.
     void ResetForShow(const QString &channel, const QString &channelBoxText);
-    // Re-reads the open statement (after an edit).
+    // Reads the open statement again (after an edit), in the background; the current row
+    // stays where it was.
     void Refresh();
     void SetEditor(TfMetadata *editor) { FEditor = editor; }
     // Sizes the columns to the font: dates, times, lengths and channel names whole, the
