@@ -2,15 +2,18 @@
 #include "DateFunc.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 TGuideModel::TGuideModel(TKind kind, QList<TColumn> columns, QObject *parent)
-    : QSqlQueryModel(parent)
+    : QAbstractTableModel(parent)
     , FKind(kind)
     , FColumns(std::move(columns))
     , FNow([] { return QDateTime::currentDateTime(); })
+    , FReader(new TGuideReader(this))
 {
+    connect(FReader, &TGuideReader::pageRead, this, &TGuideModel::PageRead);
 }
 
 QList<TGuideModel::TColumn> TGuideModel::EPGColumns()
@@ -25,37 +28,87 @@ QList<TGuideModel::TColumn> TGuideModel::PPGColumns()
             {u"ETime"_s, u"ETime"_s}, {u"EDuration"_s, u"EDuration"_s}};
 }
 
-void TGuideModel::Open(QSqlQuery &&query)
+void TGuideModel::Open(const QSqlDatabase &db, const TSqlStatement &statement, int atLeast)
 {
-    setQuery(std::move(query));
+    beginResetModel();
+    FRows.clear();
     FOpen = true;
+    FMore = false;
+    FReading = true;
+    FConnection = TGuideConnection::Like(db);
+    FStatement = statement;
+    FTicket = FReader->NewTicket();
+    endResetModel();
+    FReader->Read(FConnection, FTicket, FStatement, 0, std::max(PageRows, atLeast));
 }
 
 void TGuideModel::Close()
 {
-    clear();
+    beginResetModel();
+    FRows.clear();
+    FFields = QSqlRecord();
     FOpen = false;
+    FMore = false;
+    FReading = false;
+    FTicket = FReader->NewTicket(); // whatever is on its way is stale
+    endResetModel();
+}
+
+void TGuideModel::PageRead(const TGuideRows &page)
+{
+    if (page.Ticket != FTicket)
+        return; // an older statement's rows
+    FReading = false;
+    if (!page.Error.isEmpty()) {
+        FMore = false;
+        emit failed(page.Error);
+        return;
+    }
+    FFields = page.Fields;
+    FMore = page.More;
+    if (!page.Rows.isEmpty()) {
+        beginInsertRows({}, int(FRows.size()), int(FRows.size() + page.Rows.size() - 1));
+        FRows.append(page.Rows);
+        endInsertRows();
+    }
+    if (page.From == 0)
+        emit opened();
+}
+
+bool TGuideModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && FOpen && FMore && !FReading;
+}
+
+void TGuideModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    FReading = true;
+    // Pages grow with what was read: each runs the statement again.
+    FReader->Read(FConnection, FTicket, FStatement, int(FRows.size()),
+                  std::max(PageRows, int(FRows.size())));
+}
+
+int TGuideModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(FRows.size());
 }
 
 QVariant TGuideModel::Field(int row, const QString &name) const
 {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= FRows.size())
         return {};
-    const int at = QSqlQueryModel::record().indexOf(name);
-    if (at < 0)
-        return {};
-    // createIndex: the statement's own column, shown or not.
-    return QSqlQueryModel::data(createIndex(row, at), Qt::DisplayRole);
+    const QSqlRecord &record = FRows.at(row);
+    const int at = record.indexOf(name);
+    return at < 0 ? QVariant() : record.value(at);
 }
 
 QSqlRecord TGuideModel::Row(int row) const
 {
-    QSqlRecord record = QSqlQueryModel::record();
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= FRows.size())
         return {};
-    for (int i = 0; i < record.count(); ++i)
-        record.setValue(i, QSqlQueryModel::data(createIndex(row, i), Qt::DisplayRole));
-    return record;
+    return FRows.at(row);
 }
 
 QString TGuideModel::CellText(int row, const QString &field) const
@@ -124,5 +177,5 @@ QVariant TGuideModel::headerData(int section, Qt::Orientation orientation, int r
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
         && section < FColumns.size())
         return FColumns.at(section).Caption;
-    return QSqlQueryModel::headerData(section, orientation, role);
+    return QAbstractTableModel::headerData(section, orientation, role);
 }

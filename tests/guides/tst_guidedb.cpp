@@ -212,15 +212,19 @@ private slots:
         model.SetNow([] { return QDateTime(QDate(2027, 1, 5), QTime(0, 30)); });
         TGuideFilter filter;
         filter.Search = u"Bulk"_s;
-        model.Open(FDM.Query(FDM.statements().BrowseEPG(EPGFilterClause(filter))));
-        // A driver that reports the result's size (the MySQL client holds the result) gives
-        // every row count at once; the rows are still read only when shown.
-        if (!FDM.unic().driver()->hasFeature(QSqlDriver::QuerySize)) {
-            QVERIFY2(model.rowCount() < 1000, qPrintable(QString::number(model.rowCount())));
-            QVERIFY(model.canFetchMore());
-        }
-        while (model.canFetchMore())
+        // Read in the background, a page at a time, and only as far as asked.
+        model.Open(FDM.unic(), FDM.statements().BrowseEPG(EPGFilterClause(filter)));
+        QVERIFY(model.Reading());
+        QCOMPARE(model.rowCount(), 0);
+        QTRY_VERIFY(!model.Reading());
+        QCOMPARE(model.rowCount(), TGuideModel::PageRows);
+        QVERIFY(model.canFetchMore());
+        while (model.canFetchMore()) {
+            const int before = model.rowCount();
             model.fetchMore();
+            QTRY_VERIFY(!model.Reading());
+            QVERIFY(model.rowCount() > before);
+        }
         QCOMPARE(model.rowCount(), 1000);
         QCOMPARE(model.columnCount(), 5);
         QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), u"Len"_s);

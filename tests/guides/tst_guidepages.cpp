@@ -4,6 +4,7 @@
 // picker and Escape.
 #include "DateFunc.h"
 #include "TestDb.h"
+#include "TestLooks.h"
 #include "UDMCommon.h"
 #include "UGuidePage.h"
 #include "UKeyWords.h"
@@ -15,15 +16,27 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QScopeGuard>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -88,6 +101,39 @@ void WhenShown(std::function<void(T *)> answer)
     timer->start(20);
 }
 
+// Contrast of two colours as the accessibility guidelines define it.
+double Contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What an area shows: the colour most of it has, and the text drawn on it (the pixel that
+// stands out most from that colour: the pen where a glyph covers a whole pixel).
+struct TInk {
+    QColor Background, Text;
+};
+TInk InkOf(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    TInk ink{QColor(background), QColor(background)};
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (Contrast(QColor(it.key()), ink.Background) > Contrast(ink.Text, ink.Background))
+            ink.Text = QColor(it.key());
+    return ink;
+}
+
 } // namespace
 
 class TestGuidePages : public QObject {
@@ -101,6 +147,12 @@ private:
     {
         QSqlQuery q = FDM.Query({sql, binds});
         return q.next() ? q.value(0) : QVariant();
+    }
+
+    // Waits until what was typed is searched and its first rows are in.
+    static bool Settled(TGuidePage &page)
+    {
+        return QTest::qWaitFor([&page] { return !page.Busy(); }, 10000);
     }
 
     static int RowOf(TGuidePage &page, const QString &title)
@@ -138,17 +190,23 @@ private slots:
         page.ResetForShow(QString(), QString());
         QCOMPARE(page.StatementsSent(), 1);
         page.eChannel->setText(u"News"_s);
+        QVERIFY(Settled(page));
         QCOMPARE(page.StatementsSent(), 2);
         page.eChannel->setText(u"News"_s); // no change signal, no statement
+        QVERIFY(Settled(page));
         page.eChannel->setText(u"New"_s);
+        QVERIFY(Settled(page));
         page.eChannel->setText(u"News"_s);
+        QVERIFY(Settled(page));
         QCOMPARE(page.StatementsSent(), 4);
         page.eFilter->setText(u"x"_s);
-        page.eFilter->clear();
+        QVERIFY(Settled(page));
+        page.sbClear->click();
         QCOMPARE(page.StatementsSent(), 6);
-        page.eChannel->clear();
+        page.sbShowAll->click();
         page.cbDateFrom->click();
         page.cbDateTo->click();
+        QVERIFY(Settled(page));
         QVERIFY(!page.dateFrom->isEnabled());
         QVERIFY(!page.CurrentStatement().Sql.contains(u"Where"_s));
         QVERIFY(page.Model()->rowCount() >= 14);
@@ -157,6 +215,7 @@ private slots:
         QCOMPARE(page.StatementsSent(), sent);
         // A channel typed with -HD finds the channel without it.
         page.eChannel->setText(u"Sport-hd"_s);
+        QVERIFY(Settled(page));
         QVERIFY(page.Model()->rowCount() > 0);
         for (int r = 0; r < page.Model()->rowCount(); ++r)
             QCOMPARE(page.Model()->Field(r, u"CName"_s).toString(), u"Sport HD"_s);
@@ -169,6 +228,7 @@ private slots:
         page.ResetForShow(QString(), QString());
         page.cbDateFrom->click();
         page.cbDateTo->click();
+        QVERIFY(Settled(page));
         const int latin = RowOf(page, u"World Report"_s);
         const int persian = RowOf(page, u"\u0627\u062E\u0628\u0627\u0631 \u0646\u06CC\u0645\u0631\u0648\u0632"_s);
         QVERIFY(latin >= 0 && persian >= 0);
@@ -181,6 +241,7 @@ private slots:
         // "Filter" puts the title in the search box.
         page.N11Click();
         QCOMPARE(page.eFilter->text(), u"World Report"_s);
+        QVERIFY(Settled(page));
         QCOMPARE(page.Model()->rowCount(), 1);
     }
 
@@ -193,6 +254,7 @@ private slots:
         page.ResetForShow(QString(), QString());
         page.cbDateFrom->click();
         page.cbDateTo->click();
+        QVERIFY(Settled(page));
         const int behind = RowOf(page, u"\u0627\u062E\u0628\u0627\u0631 \u0646\u06CC\u0645\u0631\u0648\u0632"_s);
         const int ahead = RowOf(page, u"One Minute Ahead"_s);
         QVERIFY(page.Model()->data(page.Model()->index(behind, 2), TGuideModel::PastRole).toBool());
@@ -219,7 +281,9 @@ private slots:
         page.ResetForShow(QString(), QString());
         page.cbDateFrom->click();
         page.cbDateTo->click();
+        QVERIFY(Settled(page));
         page.eFilter->setText(u"Evening Film"_s);
+        QVERIFY(Settled(page));
         QCOMPARE(page.Model()->rowCount(), 1);
         page.grid->setCurrentIndex(page.Model()->index(0, 0));
         emit page.grid->doubleClicked(page.Model()->index(0, 0));
@@ -232,6 +296,7 @@ private slots:
         QCOMPARE(call.End, QDateTime(QDate(2026, 12, 13), QTime(21, 35, 30)));
         QCOMPARE(page.CurrentEPG, u"Channel One"_s);
         page.eFilter->setText(u"Classical Hour"_s); // Radio Tessaly: 1-1-3, not the user's
+        QVERIFY(Settled(page));
         FMessages.clear();
         QTest::keyClick(page.grid, Qt::Key_Return);
         QCOMPARE(FMessages, QStringList{u"EPGID not defined!"_s});
@@ -242,6 +307,7 @@ private slots:
         ppg.cbDateFrom->click();
         ppg.cbDateTo->click();
         ppg.eFilter->setText(u"Northern Tea"_s);
+        QVERIFY(Settled(ppg));
         QCOMPARE(ppg.Model()->rowCount(), 1);
         ppg.grid->setCurrentIndex(ppg.Model()->index(0, 0));
         QTest::keyClick(ppg.grid, Qt::Key_Enter);
@@ -250,6 +316,270 @@ private slots:
         QCOMPARE(host.Plays.last().Entry, u"2026/12/13 18:30:00"_s);
         QCOMPARE(host.Plays.last().End, QDateTime(QDate(2026, 12, 13), QTime(19, 15)));
         QVERIFY(ppg.mDesc->toPlainText().contains(u"A-1002"_s));
+    }
+
+    // Keys typed in a row into the search box send one statement, once typing pauses; while
+    // a statement waits on the database (another program holds it), the window goes on
+    // taking keys, and only the rows of the last text typed are shown.
+    void searchWaitsForAPauseAndNeverBlocks()
+    {
+        TFakeHost host(FDM);
+        TEPGPage page(host);
+        page.resize(600, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        page.ResetForShow(QString(), QString());
+        page.cbDateFrom->click();
+        page.cbDateTo->click();
+        QTRY_VERIFY(page.Model()->rowCount() >= 14);
+        FMessages.clear();
+        const int sent = page.StatementsSent();
+        page.eFilter->setFocus(Qt::MouseFocusReason);
+        for (const char key : {'E', 'v', 'e', 'n'})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(page.eFilter->text(), u"Even"_s);
+        QCOMPARE(page.StatementsSent(), sent);
+        QTRY_COMPARE(page.Model()->rowCount(), 1);
+        QCOMPARE(page.StatementsSent(), sent + 1);
+        QCOMPARE(page.Model()->Field(0, u"Title"_s).toString(), u"Evening Film"_s);
+
+        // Another program writes to the database and holds it meanwhile.
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other program"_s);
+        other.setDatabaseName(FFile);
+        QVERIFY(other.open());
+        const auto close = qScopeGuard([&other] {
+            other.close();
+            other = QSqlDatabase();
+            QSqlDatabase::removeDatabase(u"other program"_s);
+        });
+        QSqlQuery hold(other);
+        QVERIFY2(hold.exec(u"begin exclusive"_s), qPrintable(hold.lastError().text()));
+        QTest::keyClick(QApplication::focusWidget(), 'x');
+        QTRY_COMPARE(page.StatementsSent(), sent + 2);
+        // The statement waits; the window does not.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QCOMPARE(page.eFilter->text(), u"Even"_s);
+        QTest::keyClick(QApplication::focusWidget(), 'i');
+        QCOMPARE(page.eFilter->text(), u"Eveni"_s);
+        QTRY_COMPARE(page.StatementsSent(), sent + 3);
+        QVERIFY(page.Busy());
+        QVERIFY(hold.exec(u"rollback"_s));
+        QVERIFY(Settled(page));
+        QCOMPARE(page.Model()->rowCount(), 1);
+        QCOMPARE(page.Model()->Field(0, u"Title"_s).toString(), u"Evening Film"_s);
+        QCOMPARE(FMessages, QStringList());
+    }
+
+    // The page in a side panel beside the picture, as the main window holds it: dates, times,
+    // lengths and channel names are whole in their cells and headers, at a narrow or a wide
+    // panel, and no column lies outside the grid (the right-to-left grid would hide the
+    // leftmost ones, the dates and channels).
+    void columnsShowWholeTexts_data()
+    {
+        QTest::addColumn<bool>("epg");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("panel");
+        for (const bool epg : {true, false}) {
+            const char *kind = epg ? "EPG" : "PPG";
+            for (const QSize window : {QSize(1600, 1000), QSize(1024, 700)}) {
+                for (const int panel : {327, window.width() / 2}) {
+                    QTest::addRow("%s %dx%d panel %d", kind, window.width(), window.height(), panel)
+                        << epg << window << panel;
+                }
+            }
+        }
+    }
+    void columnsShowWholeTexts()
+    {
+        QFETCH(bool, epg);
+        QFETCH(QSize, window);
+        QFETCH(int, panel);
+        TFakeHost host(FDM);
+        QWidget main;
+        auto *layout = new QHBoxLayout(&main);
+        auto *split = new QSplitter(&main);
+        layout->addWidget(split);
+        split->addWidget(new QWidget(split)); // the picture
+        auto *side = new QTabWidget(split);
+        side->tabBar()->hide();
+        TGuidePage *page = epg ? static_cast<TGuidePage *>(new TEPGPage(host, side))
+                               : new TPPGPage(host, side);
+        side->addTab(page, u"Guide"_s);
+        split->addWidget(side);
+        main.resize(window);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        split->setSizes({window.width() - panel, panel});
+        page->ResetForShow(QString(), QString());
+        page->cbDateFrom->click();
+        page->cbDateTo->click();
+        QVERIFY(Settled(*page));
+        QVERIFY(page->Model()->rowCount() >= 3);
+        QCoreApplication::processEvents();
+
+        QTableView *grid = page->grid;
+        QHeaderView *header = grid->horizontalHeader();
+        const QFontMetrics cells = grid->fontMetrics();
+        const QFontMetrics captions = header->fontMetrics();
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const QSet<QString> stretched = epg ? QSet<QString>{u"Title"_s}
+                                            : QSet<QString>{u"Title"_s, u"PPG"_s};
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+        for (int c = 0; c < page->Model()->columnCount(); ++c) {
+            const QString field = page->Model()->index(0, c).data(TGuideModel::FieldRole).toString();
+            const QString caption = page->Model()->headerData(c, Qt::Horizontal).toString();
+            const int left = grid->columnViewportPosition(c);
+            QVERIFY2(left >= 0 && left + grid->columnWidth(c) <= grid->viewport()->width(),
+                     qPrintable(u"%1 lies outside the grid"_s.arg(caption)));
+            QVERIFY2(captions.horizontalAdvance(caption) + 2 * margin <= grid->columnWidth(c),
+                     qPrintable(u"header %1 cut: %2"_s.arg(caption).arg(grid->columnWidth(c))));
+            if (stretched.contains(field))
+                continue;
+            for (int r = 0; r < page->Model()->rowCount(); ++r) {
+                const QModelIndex cell = page->Model()->index(r, c);
+                const QString text = cell.data().toString();
+                // The cell is written 3 pixels in, in the space the cell has.
+                QVERIFY2(cells.horizontalAdvance(text) + 3 <= grid->visualRect(cell).width(),
+                         qPrintable(u"%1 \"%2\" cut in %3 px"_s.arg(caption, text)
+                                        .arg(grid->visualRect(cell).width())));
+            }
+        }
+    }
+
+    // In every look, on the drawn pixels: the selected row's text stands at 4.5:1 or more on
+    // its background; a past programme's greyed text stays readable (4.5:1 on the rows'
+    // background) and still stands apart from a current programme's text (3:1, what the
+    // guidelines ask of a cue that is not text: 4.5:1 both ways cannot be had short of
+    // pure black on pure white); a checked format button stands apart from the others
+    // (4.5:1 between their backgrounds) and its caption is readable. The built-in look is
+    // the toolkit's own for buttons, so only its grid is held to this.
+    void stylesKeepTheCues_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        for (const auto &[name, sheet] : Looks())
+            QTest::newRow(qPrintable(name)) << sheet;
+    }
+    void stylesKeepTheCues()
+    {
+        QFETCH(QString, sheet);
+        ApplyLook(sheet);
+        const auto restore = qScopeGuard([] { ApplyLook(QString()); });
+        TFakeHost host(FDM);
+        TEPGPage page(host);
+        page.resize(700, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        page.ResetForShow(QString(), QString());
+        page.cbDateFrom->click();
+        page.cbDateTo->click();
+        QVERIFY(Settled(page));
+        const int past = RowOf(page, u"\u0627\u062E\u0628\u0627\u0631 \u0646\u06CC\u0645\u0631\u0648\u0632"_s);
+        const int current = RowOf(page, u"One Minute Ahead"_s);
+        const int selected = RowOf(page, u"Evening Film"_s);
+        QVERIFY(past >= 0 && current >= 0 && selected >= 0);
+        page.grid->setCurrentIndex(page.Model()->index(selected, 0));
+        for (int row : {past, current, selected})
+            page.grid->scrollTo(page.Model()->index(row, 0));
+        QCoreApplication::processEvents();
+        const QImage shot = page.grid->viewport()->grab().toImage();
+        auto rowInk = [&](int row) {
+            const QModelIndex first = page.Model()->index(row, 0);
+            const QModelIndex last = page.Model()->index(row, page.Model()->columnCount() - 1);
+            const QRect area = page.grid->visualRect(first).united(page.grid->visualRect(last));
+            return InkOf(shot, area.adjusted(1, 1, -1, -1).intersected(shot.rect()));
+        };
+        const TInk pastInk = rowInk(past), currentInk = rowInk(current), selectedInk = rowInk(selected);
+        SaveShot(page.grid);
+        auto report = [](const char *what, double ratio) {
+            return qPrintable(u"%1 at %2:1"_s.arg(QString::fromLatin1(what)).arg(ratio, 0, 'f', 2));
+        };
+        const double selection = Contrast(selectedInk.Text, selectedInk.Background);
+        QVERIFY2(selection >= 4.5, report("selected row", selection));
+        const double readable = Contrast(currentInk.Text, currentInk.Background);
+        QVERIFY2(readable >= 4.5, report("current row", readable));
+        const double pastReadable = Contrast(pastInk.Text, currentInk.Background);
+        QVERIFY2(pastReadable >= 4.5, report("past row on the rows' background", pastReadable));
+        const double greyed = Contrast(pastInk.Text, currentInk.Text);
+        QVERIFY2(greyed >= 3.0, report("past row against a current row", greyed));
+
+        if (sheet.isEmpty())
+            return;
+        // The Extract dialog's format buttons: checkable tool buttons, one of them down.
+        QWidget formats;
+        formats.setObjectName(u"gpFormat"_s);
+        auto *layout = new QHBoxLayout(&formats);
+        auto *down = new QToolButton(&formats);
+        auto *up = new QToolButton(&formats);
+        auto *pushDown = new QPushButton(u"Server"_s, &formats);
+        auto *pushUp = new QPushButton(u"Local"_s, &formats);
+        down->setText(u"Mpeg2\n.mpg"_s);
+        up->setText(u"libx264\n.mp4"_s);
+        for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{down, up, pushDown, pushUp}) {
+            b->setCheckable(true);
+            b->setMinimumSize(90, 40);
+            layout->addWidget(b);
+        }
+        down->setChecked(true);
+        pushDown->setChecked(true);
+        formats.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&formats));
+        for (const auto &[checked, other] : {std::pair<QAbstractButton *, QAbstractButton *>{down, up},
+                                             {pushDown, pushUp}}) {
+            const QImage on = checked->grab().toImage(), off = other->grab().toImage();
+            const TInk onInk = InkOf(on, on.rect().adjusted(3, 3, -3, -3));
+            const TInk offInk = InkOf(off, off.rect().adjusted(3, 3, -3, -3));
+            const double apart = Contrast(onInk.Background, offInk.Background);
+            QVERIFY2(apart >= 4.5, report("checked against unchecked button", apart));
+            const double caption = Contrast(onInk.Text, onInk.Background);
+            QVERIFY2(caption >= 4.5, report("checked button's caption", caption));
+        }
+    }
+
+    // The Enter that closes the editor goes down in the dialog and comes up on the grid,
+    // which has the focus again by then: that key-up plays nothing. An Enter pressed and
+    // released on the grid plays the row.
+    void enterClosingADialogDoesNotPlay()
+    {
+        TFakeHost host(FDM);
+        TEPGPage page(host);
+        TfMetadata editor(FDM);
+        page.SetEditor(&editor);
+        page.resize(600, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        page.ResetForShow(QString(), QString());
+        page.cbDateFrom->click();
+        page.cbDateTo->click();
+        QVERIFY(Settled(page));
+        page.eFilter->setText(u"Evening Film"_s);
+        QVERIFY(Settled(page));
+        QCOMPARE(page.Model()->rowCount(), 1);
+        page.grid->setCurrentIndex(page.Model()->index(0, 0));
+        page.grid->setFocus(Qt::MouseFocusReason);
+        FMessages.clear();
+
+        bool closed = false;
+        WhenShown<TfMetadata>([&closed](TfMetadata *d) {
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == d);
+            QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
+            closed = !d->isVisible();
+        });
+        page.acEditEPGExecute();
+        QVERIFY(closed);
+        QVERIFY(Settled(page)); // the grid reads the row again after the edit
+        QCOMPARE(page.CurrentRowIndex(), 0);
+        // The window system gives the keyboard back to the window under the dialog.
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(page.grid));
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(20);
+        QCOMPARE(host.Plays.size(), 0);
+        QCOMPARE(FMessages, QStringList());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(host.Plays.size(), 1);
+        QCOMPARE(host.Plays.first().Channel, u"Channel One"_s);
     }
 
     // Edit through the dialog: the new text is stored over the old one, the grid shows
@@ -263,7 +593,9 @@ private slots:
         page.ResetForShow(QString(), QString());
         page.cbDateFrom->click();
         page.cbDateTo->click();
+        QVERIFY(Settled(page));
         page.eFilter->setText(u"World Report"_s);
+        QVERIFY(Settled(page));
         page.grid->setCurrentIndex(page.Model()->index(0, 0));
         const int id = page.CurrentRow().value(u"ID"_s).toInt();
 
@@ -295,7 +627,9 @@ private slots:
         // Keywords that hold "Newsroom": the vocabulary's "News" comes pre-checked.
         FDM.ExecSql({u"update T_EPG set KeyWords=? where ID=?"_s, {u"Newsroom\r\n"_s, id}});
         page.Refresh();
+        QVERIFY(Settled(page));
         page.acEditEPGExecute();
+        QVERIFY(Settled(page));
         QVERIFY(checkedNews);
         QCOMPARE(Scalar(u"select Description from T_EPG where ID=?"_s, {id}).toString(),
                  u"Reports from three continents."_s + u"\r\n*****  Older Revision  *****\r\n"_s

@@ -312,6 +312,45 @@ private slots:
         QCOMPARE(rig.Text(2, TPersonsShotModel::colPersonName), u"Sam O'Hara"_s);
         QCOMPARE(labels(), 2);
     }
+
+    // Whatever had the focus last time (here OK, clicked), the dialog opens ready for a
+    // name: a space typed goes into the name box and labels nothing.
+    void personDialogOpensOnTheName()
+    {
+        TRig rig(NextDb(), FDir.path());
+        rig.Window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.Window));
+        rig.Page->OpenPersonsShot();
+        rig.Page->dbgPersonsShots->setCurrentIndex(rig.Page->uniqPersonsShot()->index(rig.RowOf(2), 0));
+        TfPersonDefine *dialog = rig.Page->fPersonDefine();
+        const auto labels = [&] { return rig.Row(u"select count(*) from LabeledFaces"_s).value(0).toInt(); };
+
+        for (const bool clickOk : {true, false, true}) {
+            QString typed;
+            bool open = false;
+            AnswerDialog(dialog, [&](TfPersonDefine *d) {
+                QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == d);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+                QTest::qWait(20);
+                open = d->isVisible();
+                typed = d->eName->text();
+                if (!open)
+                    return;
+                if (clickOk) { // the operator's own choice, with the mouse
+                    d->eName->setText(u"Mina"_s);
+                    QPushButton *ok = d->Buttons->button(QDialogButtonBox::Ok);
+                    QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+                } else {
+                    d->Buttons->button(QDialogButtonBox::Cancel)->click();
+                }
+            });
+            const int before = labels();
+            rig.Assign.trigger();
+            QVERIFY2(open, "a space closed the dialog");
+            QVERIFY2(typed.endsWith(u' '), qPrintable(typed));
+            QCOMPARE(labels(), before + (clickOk ? 1 : 0));
+        }
+    }
 };
 
 QTEST_MAIN(TestPersonsShotPage)

@@ -1,9 +1,36 @@
 #include "UChannelBox.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+bool IsEnter(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+// Keys that edit the typed text rather than walk the list.
+bool EditsText(const QKeyEvent *key)
+{
+    switch (key->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return !key->text().isEmpty() && key->text().at(0).isPrint();
+    }
+}
+
+} // namespace
 
 TChannelBox::TChannelBox(QWidget *parent)
     : QComboBox(parent)
@@ -13,7 +40,10 @@ TChannelBox::TChannelBox(QWidget *parent)
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(10);
-    lineEdit()->installEventFilter(this);
+    // Whatever route the keys took (the box, its list, a paste), an edit narrows the list.
+    connect(lineEdit(), &QLineEdit::textEdited, this, &TChannelBox::FilterCBTV);
+    // Once the list has dropped down it has the keyboard: typing must still reach the text.
+    view()->installEventFilter(this);
 }
 
 void TChannelBox::SetChannels(const QList<TChannel> &channels)
@@ -34,15 +64,20 @@ void TChannelBox::FilterCBTV()
     // What the operator typed, whether or not a channel was selected before.
     const QString typed = lineEdit()->text();
     const int cursor = lineEdit()->cursorPosition();
-    const QSignalBlocker block(this);
-    clear();
-    for (const TChannel &c : std::as_const(FChannels))
-        if (typed.isEmpty() || c.Name.contains(typed, Qt::CaseInsensitive))
-            addItem(c.Name, c.ID);
-    setCurrentIndex(-1);
-    setEditText(typed);
-    lineEdit()->setCursorPosition(cursor);
-    if (!typed.isEmpty() && count() > 0 && isVisible())
+    {
+        const QSignalBlocker block(this);
+        clear();
+        for (const TChannel &c : std::as_const(FChannels))
+            if (typed.isEmpty() || c.Name.contains(typed, Qt::CaseInsensitive))
+                addItem(c.Name, c.ID);
+        setCurrentIndex(-1);
+        setEditText(typed);
+        lineEdit()->setCursorPosition(cursor);
+    }
+    // The list drops down while typing, and only while it has something to offer.
+    if (typed.isEmpty() || count() == 0)
+        hidePopup();
+    else if (isVisible())
         showPopup();
 }
 
@@ -68,28 +103,60 @@ bool TChannelBox::SelectChannel(const QString &name)
     return index >= 0;
 }
 
+void TChannelBox::Choose(int row)
+{
+    hidePopup();
+    if (row < 0 && currentIndex() < 0 && count() > 0)
+        row = 0;
+    if (row >= 0) {
+        setCurrentIndex(row);
+        emit activated(row);
+    }
+    emit enterPressed();
+}
+
+void TChannelBox::keyPressEvent(QKeyEvent *event)
+{
+    if (IsEnter(event)) {
+        Choose(-1);
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void TChannelBox::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Tab)
+        hidePopup();
+    QComboBox::keyReleaseEvent(event);
+}
+
 bool TChannelBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != lineEdit())
+    if (watched != view())
         return QComboBox::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (currentIndex() < 0 && count() > 0)
-                setCurrentIndex(0);
-            emit enterPressed();
+    const bool shortcut = event->type() == QEvent::ShortcutOverride;
+    if (!shortcut && event->type() != QEvent::KeyPress)
+        return QComboBox::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (IsEnter(key)) {
+        // The list would take its row on the shortcut check and drop the key itself.
+        if (shortcut) {
+            key->accept();
             return true;
         }
-    } else if (event->type() == QEvent::KeyRelease) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-        if (key->key() == Qt::Key_Tab) {
-            hidePopup();
-        } else if (mods == Qt::NoModifier
-                   && (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
-                       || (!key->text().isEmpty() && key->text().at(0).isPrint()))) {
-            FilterCBTV();
+        const QModelIndex current = view()->currentIndex();
+        Choose(current.isValid() ? current.row() : -1);
+        return true;
+    }
+    if (EditsText(key)) {
+        if (shortcut) {
+            key->accept();
+            return true;
         }
+        QCoreApplication::sendEvent(lineEdit(), key);
+        return true;
     }
     return QComboBox::eventFilter(watched, event);
 }

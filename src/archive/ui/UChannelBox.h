@@ -20,11 +20,17 @@ public:
     bool SelectChannel(const QString &name);
 
 signals:
+    // Return or keypad Enter in the box or its list, after the choice was made.
     void enterPressed();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Takes the row (the first listed when none) and asks for the mode button's command.
+    void Choose(int row);
+
     QList<TChannel> FChannels;
 };

@@ -1,5 +1,6 @@
 #include "UGuidePage.h"
 #include "DateFunc.h"
+#include "UContrast.h"
 #include "UDMCommon.h"
 #include "UMessages.h"
 #include "UMetadata.h"
@@ -17,14 +18,17 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -41,25 +45,43 @@ int TimeStrToSecondsOrZero(const QString &text)
     }
 }
 
-// Enter on the grid plays the row, like a double click.
+// Enter on the grid plays the row, like a double click, when the key goes up. A key-up
+// counts only after a key-down the grid saw itself: the Enter that closed a dialog opened
+// from the grid comes back to it as a lone key-up.
 class TEnterFilter : public QObject {
 public:
     TEnterFilter(QObject *parent, std::function<void()> onEnter)
         : QObject(parent), FOnEnter(std::move(onEnter)) {}
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyRelease) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                FOnEnter();
-                return true;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+                break;
+            if (event->type() == QEvent::KeyPress) {
+                FPressed = true;
+                break;
             }
+            if (key->isAutoRepeat())
+                return true;
+            if (std::exchange(FPressed, false))
+                FOnEnter();
+            return true;
+        }
+        case QEvent::FocusOut:
+            FPressed = false;
+            break;
+        default:
+            break;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     std::function<void()> FOnEnter;
+    bool FPressed = false;
 };
 
 } // namespace
@@ -83,15 +105,23 @@ QString MarkOutToMinSec(const QString &hourMinSec)
 void TGuideCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const
 {
+    // Whatever the style gives, the cues stay readable: the selected row's text and a past
+    // row's greyed text keep a contrast of 5:1 (the guidelines ask 4.5:1 of text).
+    constexpr double kReadable = 5.0;
     const QPalette &palette = option.palette;
-    const bool selected = option.state.testFlag(QStyle::State_Selected);
-    // The style's pressed-button colour behind the selected row.
-    const QColor back = selected ? palette.color(QPalette::Active, QPalette::Mid)
-                                 : palette.color(QPalette::Base);
-    // Programmes already started: the style's disabled text colour.
-    const QColor fore = index.data(TGuideModel::PastRole).toBool()
-        ? palette.color(QPalette::Disabled, QPalette::WindowText)
-        : palette.color(QPalette::Active, QPalette::Text);
+    const QPalette::ColorGroup group = !option.state.testFlag(QStyle::State_Enabled)
+        ? QPalette::Disabled
+        : option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    QColor back = palette.color(group, QPalette::Base);
+    QColor fore = palette.color(group, QPalette::Text);
+    if (option.state.testFlag(QStyle::State_Selected)) {
+        // The style's selection colours, its background darkened or lightened if need be.
+        fore = palette.color(group, QPalette::HighlightedText);
+        back = BackgroundFor(fore, palette.color(group, QPalette::Highlight), kReadable);
+    } else if (index.data(TGuideModel::PastRole).toBool()) {
+        // Programmes already started: greyed as far as the text stays readable.
+        fore = GreyedText(fore, back, kReadable);
+    }
     painter->save();
     painter->fillRect(option.rect, back);
     painter->setPen(fore);
@@ -113,7 +143,10 @@ TGuidePage::TGuidePage(TGuideHost &host, TGuideModel::TKind kind, const QString 
     const bool epg = kind == TGuideModel::TKind::EPG;
     FModel = new TGuideModel(kind, epg ? TGuideModel::EPGColumns() : TGuideModel::PPGColumns(), this);
     FModel->SetNow([this] { return FHost.Now_(); });
-    FWidths = epg ? QList<int>{170, 48, 60, 72, 60} : QList<int>{150, 150, 72, 60, 60};
+    // Whole texts in the date, time, length and channel columns; the titles (and the
+    // partner names) share what is left.
+    FStretch = epg ? QList<bool>{true, false, false, false, false}
+                   : QList<bool>{true, true, false, false, false};
 
     auto *form = new QGridLayout;
     form->setContentsMargins(0, 0, 0, 0);
@@ -182,10 +215,30 @@ TGuidePage::TGuidePage(TGuideHost &host, TGuideModel::TKind kind, const QString 
     column->setContentsMargins(2, 2, 2, 2);
     column->addLayout(form);
     column->addWidget(splitter, 1);
+    grid->installEventFilter(this);
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        FWidest.clear();
+        ApplyWidths();
+    });
+    connect(FModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { MeasureRows(first, last); });
     ApplyWidths();
 
-    connect(eChannel, &QLineEdit::textChanged, this, &TGuidePage::Filter);
-    connect(eFilter, &QLineEdit::textChanged, this, &TGuidePage::Filter);
+    // Typing runs the search once it pauses, not at every key.
+    FTyping = new QTimer(this);
+    FTyping->setSingleShot(true);
+    FTyping->setInterval(TypingPauseMs);
+    connect(FTyping, &QTimer::timeout, this, &TGuidePage::Filter);
+    for (QLineEdit *edit : {eChannel, eFilter}) {
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (!FQuiet)
+                FTyping->start();
+        });
+    }
+    connect(FModel, &TGuideModel::opened, this, &TGuidePage::Opened);
+    connect(FModel, &TGuideModel::failed, this, [this](const QString &message) {
+        TMessages::ShowError(this, message);
+    });
     connect(dateFrom, &QDateEdit::dateChanged, this, &TGuidePage::Filter);
     connect(dateTo, &QDateEdit::dateChanged, this, &TGuidePage::Filter);
     for (auto [box, edit] : {std::pair{cbDateFrom, dateFrom}, std::pair{cbDateTo, dateTo}}) {
@@ -194,8 +247,8 @@ TGuidePage::TGuidePage(TGuideHost &host, TGuideModel::TKind kind, const QString 
             Filter();
         });
     }
-    connect(sbShowAll, &QToolButton::clicked, eChannel, &QLineEdit::clear);
-    connect(sbClear, &QToolButton::clicked, eFilter, &QLineEdit::clear);
+    connect(sbShowAll, &QToolButton::clicked, this, [this] { SetFilterText(eChannel, QString()); });
+    connect(sbClear, &QToolButton::clicked, this, [this] { SetFilterText(eFilter, QString()); });
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TGuidePage::AfterScroll);
     connect(grid, &QTableView::doubleClicked, this, [this] {
@@ -220,14 +273,103 @@ QSqlRecord TGuidePage::CurrentRow() const
     return row < 0 ? QSqlRecord() : FModel->Row(row);
 }
 
+namespace {
+// Room around a cell's text: the 3 pixels the cell is written at, as much on the other
+// side, and the grid line.
+constexpr int kCellPadding = 3 + 3 + 1;
+
+// The widest text a column of stored times or dates can show: the pattern with its
+// digits replaced by the font's widest one.
+int PatternWidth(const QFontMetrics &metrics, const QString &pattern)
+{
+    QChar widest = u'0';
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    QString text = pattern;
+    text.replace(u'0', widest);
+    return metrics.horizontalAdvance(text);
+}
+
+// What the stored values of a field look like at their widest.
+QString FieldPattern(const QString &field, bool epg)
+{
+    if (field == u"EDate"_s)
+        return u"0000/00/00"_s;
+    if (field == u"ETime"_s)
+        return u"00:00:00"_s;
+    if (field == u"EDuration"_s)
+        return epg ? u"000:00"_s : u"00:00:00"_s;
+    return {};
+}
+} // namespace
+
+void TGuidePage::MeasureRows(int first, int last)
+{
+    const QFontMetrics metrics = grid->fontMetrics();
+    bool wider = false;
+    for (int c = 0; c < FModel->columnCount(); ++c) {
+        if (FStretch.value(c))
+            continue;
+        int widest = FWidest.value(c);
+        for (int r = first; r <= last; ++r)
+            widest = std::max(widest, metrics.horizontalAdvance(FModel->index(r, c).data().toString()));
+        if (widest > FWidest.value(c)) {
+            FWidest.insert(c, widest);
+            wider = true;
+        }
+    }
+    if (wider)
+        ApplyWidths();
+}
+
 void TGuidePage::ApplyWidths()
 {
-    for (int i = 0; i < FWidths.size(); ++i)
-        grid->setColumnWidth(i, FWidths.at(i));
+    QHeaderView *header = grid->horizontalHeader();
+    const QFontMetrics metrics = grid->fontMetrics();
+    const bool epg = FModel->Kind() == TGuideModel::TKind::EPG;
+    int fixed = 0;
+    int stretched = 0;
+    int widestCaption = 0; // the stretched columns share alike
+    for (int c = 0; c < FModel->columnCount(); ++c) {
+        const int caption = std::max(0, header->sectionSizeHint(c));
+        if (FStretch.value(c)) {
+            header->setSectionResizeMode(c, QHeaderView::Stretch);
+            ++stretched;
+            widestCaption = std::max(widestCaption, caption);
+            continue;
+        }
+        const QString pattern = FieldPattern(FModel->ColumnField(c), epg);
+        const int text = std::max(pattern.isEmpty() ? 0 : PatternWidth(metrics, pattern),
+                                  FWidest.value(c));
+        const int width = std::max(caption, text + kCellPadding);
+        header->setSectionResizeMode(c, QHeaderView::Fixed);
+        header->resizeSection(c, width);
+        fixed += width;
+    }
+    // The panel never gets so narrow that a whole column leaves the grid: in a
+    // right-to-left grid the dates and channels would be the ones scrolled away.
+    grid->setMinimumWidth(fixed + stretched * widestCaption + 2 * grid->frameWidth()
+                          + grid->verticalScrollBar()->sizeHint().width());
+}
+
+bool TGuidePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == grid
+        && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::Show)) {
+        // A new font or style sheet measures the texts again.
+        FWidest.clear();
+        if (FModel->rowCount() > 0)
+            MeasureRows(0, FModel->rowCount() - 1);
+        ApplyWidths();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TGuidePage::Filter()
 {
+    FTyping->stop();
     if (FQuiet)
         return;
     TDMCommon &dm = FHost.GuideDM();
@@ -245,30 +387,40 @@ void TGuidePage::Filter()
     if (FLastClause && SameCondition(*FLastClause, clause))
         return;
     const TSqlStatement statement = Statement(dm.statements(), clause);
-    FModel->Close();
     FStatement = statement;
     FLastClause = clause;
     ++FSent;
-    FModel->Open(dm.Query(statement));
-    ApplyWidths();
-    if (FModel->rowCount() > 0)
-        grid->setCurrentIndex(FModel->index(0, 0));
-    else
-        AfterScroll();
+    FRestoreRow = 0;
+    // Read in the background: the window goes on while the statement runs.
+    FModel->Open(dm.unic(), statement);
+    AfterScroll();
+}
+
+void TGuidePage::SetFilterText(QLineEdit *edit, const QString &text)
+{
+    edit->setText(text);
+    Filter();
+}
+
+bool TGuidePage::Busy() const
+{
+    return FTyping->isActive() || FModel->Reading();
+}
+
+void TGuidePage::Opened()
+{
+    const int row = std::min(FRestoreRow, FModel->rowCount() - 1);
+    if (row >= 0)
+        grid->setCurrentIndex(FModel->index(row, 0));
+    AfterScroll();
 }
 
 void TGuidePage::Refresh()
 {
     if (!FModel->IsOpen() || FStatement.Sql.isEmpty())
         return;
-    const int row = CurrentRowIndex();
-    FModel->Open(FHost.GuideDM().Query(FStatement));
-    ApplyWidths();
-    while (row >= FModel->rowCount() && FModel->canFetchMore())
-        FModel->fetchMore();
-    if (FModel->rowCount() > 0)
-        grid->setCurrentIndex(FModel->index(std::clamp(row, 0, FModel->rowCount() - 1), 0));
-    AfterScroll();
+    FRestoreRow = std::max(0, CurrentRowIndex());
+    FModel->Open(FHost.GuideDM().unic(), FStatement, FRestoreRow + 1);
 }
 
 void TGuidePage::ResetForShow(const QString &channel, const QString &channelBoxText)
@@ -387,7 +539,7 @@ void TEPGPage::N11Click()
 {
     const QSqlRecord row = CurrentRow();
     if (!row.isEmpty())
-        eFilter->setText(Text(row, u"Title"_s));
+        SetFilterText(eFilter, Text(row, u"Title"_s));
 }
 
 void TEPGPage::acRecordEPGExecute()
@@ -493,14 +645,14 @@ void TPPGPage::MenuItem1Click()
 {
     const QSqlRecord row = CurrentRow();
     if (!row.isEmpty())
-        eFilter->setText(Text(row, u"Title"_s));
+        SetFilterText(eFilter, Text(row, u"Title"_s));
 }
 
 void TPPGPage::FilterbyPartnership1Click()
 {
     const QSqlRecord row = CurrentRow();
     if (!row.isEmpty())
-        eFilter->setText(Text(row, u"PPG"_s));
+        SetFilterText(eFilter, Text(row, u"PPG"_s));
 }
 
 void TPPGPage::acEditPPGExecute()

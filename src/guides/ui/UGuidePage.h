@@ -7,6 +7,7 @@
 #include "UStatements.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -19,6 +20,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QSplitter;
 class QTableView;
+class QTimer;
 class QToolButton;
 class TDMCommon;
 class TfMetadata;
@@ -69,11 +71,20 @@ public:
     bool IsOpen() const { return FModel->IsOpen(); }
     // Statements sent so far (a filter that did not change sends none).
     int StatementsSent() const { return FSent; }
+    // Typing not yet searched, or rows on their way.
+    bool Busy() const;
+    // How long typing must pause before the search runs.
+    static constexpr int TypingPauseMs = 300;
     // Puts both date pickers on today and runs the filter once.
     void ResetForShow(const QString &channel, const QString &channelBoxText);
-    // Re-reads the open statement (after an edit).
+    // Reads the open statement again (after an edit), in the background; the current row
+    // stays where it was.
     void Refresh();
     void SetEditor(TfMetadata *editor) { FEditor = editor; }
+    // Sizes the columns to the font: dates, times, lengths and channel names whole, the
+    // titles sharing the rest; the grid asks for the width that keeps every column in view.
+    // Done again when the rows, the font or the style change.
+    void ApplyWidths();
     void SetEditAction(QAction *edit) { FEditAction = edit; }
 
     QLineEdit *eChannel;
@@ -100,14 +111,22 @@ protected:
                                     const TSqlCondition &clause) const = 0;
     virtual void ShowDescription(const QSqlRecord &row) = 0;
     virtual void PlayRow(const QSqlRecord &row) = 0;
+    // Sends the statement of the filters now (nothing when it did not change).
     void Filter();
+    // Sets a filter text and searches at once.
+    void SetFilterText(QLineEdit *edit, const QString &text);
+    // The first rows of a statement came: the current row is the first, or the one an
+    // edit stood on.
+    void Opened();
     void AfterScroll();
     // Direction of the description box from the title's first character.
     void SetDescriptionDirection(const QString &title);
+    // Widens the fixed columns for the texts of newly read rows.
+    void MeasureRows(int first, int last);
     bool EditRow(const QString &title, const QString &table, const QString &date,
                  const QString &markIn, const QString &duration, const QString &epgId,
                  int rowId, const QString &channel);
-    void ApplyWidths();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     TGuideHost &FHost;
     TGuideModel *FModel;
@@ -115,8 +134,11 @@ protected:
     QAction *FEditAction = nullptr;
     std::optional<TSqlCondition> FLastClause; // none sent yet
     TSqlStatement FStatement;
-    QList<int> FWidths;
+    QList<bool> FStretch;     // per column: shares the width left over
+    QHash<int, int> FWidest;  // per fixed column: the widest text of the rows read so far
     int FSent = 0;
+    int FRestoreRow = 0;
+    QTimer *FTyping;
     bool FQuiet = false;
 };
 

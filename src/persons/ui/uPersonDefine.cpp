@@ -235,6 +235,10 @@ int TfPersonDefine::DoActive(QString &personName, QDateTime &UpdateHistory, bool
     dtpDate->setDate(now.date());
     dtpTime->setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
     UpdateButtons();
+    // Ready for a name, whatever had the focus last time: a key meant for the name must
+    // never press OK.
+    eName->setFocus(Qt::OtherFocusReason);
+    eName->selectAll();
     const int result = exec();
     UpdateHistory = QDateTime(dtpDate->date(), dtpTime->time());
     if (result != QDialog::Accepted)
