@@ -2,6 +2,7 @@
 // its button stops, then closes), the timeline's lines, click-to-moment and wheel zoom,
 // and the position bar's programme blocks with their tool tips.
 #include "ExportEPG2Excel.h"
+#include "TestLooks.h"
 #include "TestDb.h"
 #include "UDMCommon.h"
 #include "UEPGPresenter.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -28,9 +30,13 @@ private slots:
     void initTestCase();
     void exportKeepsTheBrowsersRow();
     void closeStopsTheExport();
+    void buttonStaysPutInEveryLook_data();
+    void buttonStaysPutInEveryLook();
     void timelineLinesAndClicks();
     void wheelZoomsAroundTheMouse();
     void positionBarBlocks();
+    void rulerLabelsAreWhole_data();
+    void rulerLabelsAreWhole();
 
 private:
     QString Path(const QString &name) const { return QDir(FFolder).filePath(name); }
@@ -115,6 +121,37 @@ void TestEPGWindows::closeStopsTheExport()
     QCOMPARE(out.readAll(), QByteArray("<table>\r\n\r\n</table>\r\n"));
     window->Button1->click();
     QVERIFY(!window->isVisible());
+}
+
+void TestEPGWindows::buttonStaysPutInEveryLook_data()
+{
+    QTest::addColumn<QString>("sheet");
+    for (const auto &look : Looks())
+        QTest::newRow(qPrintable(look.first)) << look.second;
+}
+
+// The button that stops the export and then closes the window keeps its place: the second
+// click lands where the first did.
+void TestEPGWindows::buttonStaysPutInEveryLook()
+{
+    QFETCH(QString, sheet);
+    ApplyLook(sheet);
+    auto cleanupLook = qScopeGuard([] { ApplyLook(QString()); });
+    QWidget owner;
+    auto *window = new TfExportEPG2Excel(&owner);
+    window->TemplatePath = Path(u"ExportTemplate.xls"_s);
+    QSignalSpy finished(window, &TfExportEPG2Excel::exportFinished);
+    window->Export(AllRows(), Path(u"looks.xls"_s));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); // not yet the rows
+    auto *button = window->findChild<QPushButton *>(u"Button1"_s);
+    QCOMPARE(button->text(), u"Stop"_s);
+    const QRect at = button->geometry();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(finished.wait(10000));
+    QApplication::processEvents();
+    QCOMPARE(button->text(), u"Close"_s);
+    QCOMPARE(button->geometry(), at);
+    QVERIFY(QFontMetrics(button->font()).horizontalAdvance(button->text()) < button->width());
 }
 
 namespace {
@@ -220,6 +257,34 @@ void TestEPGWindows::positionBarBlocks()
     QCOMPARE(bar.BlockTextAt(QPoint(bar.width() * 3 / 4, 20)), u"Late"_s);
     bar.SetBlocks({{400, 500, u"Only"_s}});
     QCOMPARE(bar.BlockTextAt(QPoint(bar.width() / 8, 20)), QString());
+}
+
+void TestEPGWindows::rulerLabelsAreWhole_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("1600") << 1600 - TfrEPGLine::kNameWidth - 40;
+    QTest::newRow("1024") << 1024 - TfrEPGLine::kNameWidth - 40;
+}
+
+// The ruler shows whole labels only: one the right edge would cut is not drawn. The view
+// is moved a minute at a time so that labels come to the edge at every offset.
+void TestEPGWindows::rulerLabelsAreWhole()
+{
+    QFETCH(int, width);
+    TTimelineView view;
+    TEPGRuler ruler(view);
+    ruler.resize(width, ruler.height());
+    view.Axis.SetWidth(width);
+    const QDateTime from(QDate(2026, 12, 13), QTime(2, 0));
+    for (int minute = 0; minute < 30; ++minute) {
+        view.Axis.SetView(from.addSecs(minute * 60), 4LL * 3600 * 1000);
+        const QImage shot = ruler.grab().toImage();
+        const QRgb background = shot.pixel(0, 0);
+        // The last column above the ticks: nothing of a label reaches it.
+        for (int y = 0; y < shot.height() - 6; ++y)
+            QVERIFY2(shot.pixel(shot.width() - 1, y) == background,
+                     qPrintable(u"cut at minute %1, row %2"_s.arg(minute).arg(y)));
+    }
 }
 
 QTEST_MAIN(TestEPGWindows)

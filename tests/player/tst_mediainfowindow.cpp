@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -60,7 +61,8 @@ void TestMediaInfoWindow::showsRowsNonModally()
     // Keys get at least 150 pixels, and the window grows by what they need beyond that.
     QCOMPARE_GE(vle->columnWidth(0), 150);
     QCOMPARE(vle->columnWidth(1), 278);
-    QCOMPARE(fMediaInfo.size(), QSize(434 + vle->columnWidth(0) - 150, 370));
+    QCOMPARE(fMediaInfo.height(), 370);
+    QCOMPARE_GE(fMediaInfo.width(), 434 + vle->columnWidth(0) - 150);
     QVERIFY(vle->showGrid());
     QCOMPARE(vle->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(vle->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
@@ -132,6 +134,11 @@ void TestMediaInfoWindow::keysShowWholeInEveryLook()
     QTableWidget *vle = fMediaInfo.vle;
     QCOMPARE(vle->columnWidth(1), 278);
     QVERIFY(vle->rowCount() > 10);
+    // More rows than the window is high: the vertical scroll bar takes its room beside
+    // the values, not from them.
+    QVERIFY(vle->verticalScrollBar()->isVisible());
+    QVERIFY(!vle->horizontalScrollBar()->isVisible());
+    QCOMPARE_LE(vle->columnWidth(0) + vle->columnWidth(1), vle->viewport()->width());
     const QFontMetrics metrics(vle->font());
     for (int r = 0; r < vle->rowCount(); ++r)
         QVERIFY2(metrics.horizontalAdvance(vle->item(r, 0)->text()) < vle->columnWidth(0),

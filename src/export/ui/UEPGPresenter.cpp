@@ -206,7 +206,9 @@ void TEPGRuler::paintEvent(QPaintEvent *)
             continue;
         p.drawLine(QPointF(x, height() - 5), QPointF(x, height()));
         const QString label = t.time() == QTime(0, 0) ? t.date().toString(u"MM/dd"_s) : TimeText(t);
-        p.drawText(QPointF(x + 2, height() - 6), label);
+        // A label the right edge would cut is left to the next view: a tick alone.
+        if (x + 2 + fontMetrics().horizontalAdvance(label) <= width())
+            p.drawText(QPointF(x + 2, height() - 6), label);
     }
     if (FView.Current.isValid()) {
         const double x = axis.XOf(FView.Current);

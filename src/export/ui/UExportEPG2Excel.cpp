@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -134,6 +135,22 @@ void TfExportEPG2Excel::Button1Click()
         return;
     }
     close();
+}
+
+void TfExportEPG2Excel::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The button says "Stop", then "Close": it keeps the wider text's width in the look it
+    // is shown in, so that it does not move under the mouse when the export ends.
+    const QString text = Button1->text();
+    int width = 0;
+    for (const QString &caption : {u"Stop"_s, u"Close"_s}) {
+        Button1->setText(caption);
+        width = std::max(width, Button1->sizeHint().width());
+    }
+    Button1->setText(text);
+    Button1->setMinimumWidth(width);
+    layout()->activate();
 }
 
 void TfExportEPG2Excel::closeEvent(QCloseEvent *event)

@@ -39,6 +39,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     // Escape while it runs stops the export, as the button does.
     void reject() override;
 

@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -75,10 +76,12 @@ TfMediaInfo::TfMediaInfo(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(vle);
-    // The window grows by what the keys need beyond their designed column.
+    // The window grows by what the keys need beyond their designed column, and leaves
+    // room for the list's vertical scroll bar: the values are never cut by it.
     vle->ensurePolished();
+    vle->verticalScrollBar()->ensurePolished();
     FitKeyColumn(AllKeyRows());
-    resize(kWindowWidth + vle->columnWidth(0) - kKeyWidth, 370);
+    resize(kWindowWidth + vle->columnWidth(0) - kKeyWidth + vle->verticalScrollBar()->sizeHint().width(), 370);
 }
 
 void TfMediaInfo::FitKeyColumn(const QList<TMediaInfoRow> &rows)

@@ -32,12 +32,24 @@ QLabel *ClickableLabel(const QString &name, const QString &text, const QString &
     return label;
 }
 
-// The widest texts the clock and the mark labels show (digits are equally wide).
-const QStringList &WidestTexts(const QLabel *label, const QLabel *clock)
+QString SpeedText(double factor) { return QString::number(factor, 'g', 6); }
+
+// The widest texts a label of the bar shows (digits are equally wide): the clock, the
+// marks, every speed and every volume.
+QStringList WidestTexts(const QLabel *label)
 {
-    static const QStringList clockTexts{u"8888/88/88\n88:88:88.8"_s, u"88:88:88.88"_s};
-    static const QStringList markTexts{u"88:88:88"_s};
-    return label == clock ? clockTexts : markTexts;
+    const QString name = label->objectName();
+    if (name == u"LCurrent")
+        return {u"8888/88/88\n88:88:88.8"_s, u"88:88:88.88"_s};
+    if (name == u"lspeed") {
+        QStringList speeds;
+        for (double factor : TPlayerSession::kSpeeds)
+            speeds << SpeedText(factor);
+        return speeds;
+    }
+    if (name == u"lVolume")
+        return {u"100"_s};
+    return {u"88:88:88"_s};
 }
 
 // A label whose text changes several times a second keeps one size, the widest text's in
@@ -133,14 +145,16 @@ TTransportBar::TTransportBar(QWidget *parent)
     column->addWidget(tbPosition);
     column->addWidget(GridPanel1);
 
-    for (QLabel *label : {LCurrent, Lstart, lEnd, lspeed})
+    // The speed and the volume labels keep one width too: the sliders beside them do not
+    // move under the mouse while they are dragged.
+    lVolume->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel *label : SteadyLabels()) {
+        KeepSteadySize(label, WidestTexts(label));
         label->installEventFilter(this);
-    for (QLabel *label : {LCurrent, Lstart, lEnd, lDuration}) {
-        KeepSteadySize(label, WidestTexts(label, LCurrent));
-        if (label == lDuration)
-            label->installEventFilter(this);
     }
 }
+
+QList<QLabel *> TTransportBar::SteadyLabels() const { return {LCurrent, Lstart, lEnd, lDuration, lspeed, lVolume}; }
 
 void TTransportBar::SetActions(QAction *backward, QAction *playPause, QAction *forward)
 {
@@ -167,7 +181,7 @@ void TTransportBar::Bind(TPlayerSession *s)
         const auto &speeds = TPlayerSession::kSpeeds;
         const auto at = std::find(std::begin(speeds), std::end(speeds), s->Speed());
         tbspeed->setValue(at == std::end(speeds) ? 0 : int(at - std::begin(speeds)) - 5);
-        lspeed->setText(QString::number(s->Speed(), 'g', 6));
+        lspeed->setText(SpeedText(s->Speed()));
     }
     connect(s, &TPlayerSession::ticked, this, &TTransportBar::ShowClock);
     connect(s, &TPlayerSession::sourceChanged, this, &TTransportBar::ShowSource);
@@ -175,7 +189,7 @@ void TTransportBar::Bind(TPlayerSession *s)
     connect(s, &TPlayerSession::marksChanged, this, &TTransportBar::ShowMarks);
     connect(s, &TPlayerSession::barChanged, this, &TTransportBar::ShowBar);
     connect(s, &TPlayerSession::speedChanged, this,
-            [this](double factor) { lspeed->setText(QString::number(factor, 'g', 6)); });
+            [this](double factor) { lspeed->setText(SpeedText(factor)); });
     connect(s, &TPlayerSession::volumeChanged, this, &TTransportBar::ShowVolume);
     connect(tbspeed, &QSlider::valueChanged, s, &TPlayerSession::SetSpeed);
     connect(SoundLevel, &QSlider::valueChanged, s, &TPlayerSession::SetVolume);
@@ -332,9 +346,9 @@ bool TTransportBar::eventFilter(QObject *watched, QEvent *event)
 {
     // A style sheet or a style brings another font: the steady sizes follow it.
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        for (QLabel *label : {LCurrent, Lstart, lEnd, lDuration})
+        for (QLabel *label : SteadyLabels())
             if (watched == label)
-                KeepSteadySize(label, WidestTexts(label, LCurrent));
+                KeepSteadySize(label, WidestTexts(label));
         return QWidget::eventFilter(watched, event);
     }
     if (event->type() != QEvent::MouseButtonPress || !FSession)

@@ -63,6 +63,7 @@ private:
     void ShowBar();
     void ShowVolume(int percent, bool muted);
     void SeekToMouse(int x);
+    QList<QLabel *> SteadyLabels() const;
 
     QPointer<TPlayerSession> FSession;
     bool FPlayTimeClock = false;
