@@ -171,7 +171,7 @@ void TConverterJob::OnStateText(const QString &text)
 }
 
 void TConverterJob::OnProgress(qint64 positionMs, qint64 totalMs, qint64 frame, double fps,
-                               float bitrate)
+                               double bitrate)
 {
     if (positionMs < 0) {
         // The end: the bar is filled.
@@ -187,7 +187,7 @@ void TConverterJob::OnProgress(qint64 positionMs, qint64 totalMs, qint64 frame, 
     if (maxMs > 0)
         FStateText = QString::number(qint64(std::nearbyint(double(positionMs) / maxMs * 100))) + u"%"_s;
     AppendLog(u"Frame=%1  FPS=%2  Bitrate=%3"_s.arg(frame).arg(qint64(fps)).arg(
-        GeneralNumberText(double(bitrate))));
+        GeneralNumberText(bitrate)));
     emit changed();
 }
 

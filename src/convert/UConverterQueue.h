@@ -78,7 +78,7 @@ signals:
 private slots:
     void OnLog(const QString &line);
     void OnStateText(const QString &text);
-    void OnProgress(qint64 positionMs, qint64 totalMs, qint64 frame, double fps, float bitrate);
+    void OnProgress(qint64 positionMs, qint64 totalMs, qint64 frame, double fps, double bitrate);
     void OnPreview(const QImage &image);
     void OnCanPreview(bool on);
     void OnFinished(int status);

@@ -28,7 +28,7 @@ public:
 signals:
     void logLine(const QString &line);
     void stateText(const QString &text);
-    void progress(qint64 positionMs, qint64 totalMs, qint64 frame, double fps, float bitrate);
+    void progress(qint64 positionMs, qint64 totalMs, qint64 frame, double fps, double bitrate);
     void preview(const QImage &image);
     void canPreview(bool on);
     void done(int status);

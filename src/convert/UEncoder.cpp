@@ -16,7 +16,7 @@ namespace {
 constexpr int ErrorLinesKept = 8;
 
 // ffmpeg's "bitrate=1234.5kbits/s"; "N/A" gives 0.
-float BitrateOf(const QByteArray &value)
+double BitrateOf(const QByteArray &value)
 {
     QByteArray digits;
     for (char c : value) {
@@ -25,7 +25,7 @@ float BitrateOf(const QByteArray &value)
         else
             break;
     }
-    return digits.toFloat();
+    return digits.toDouble();
 }
 
 } // namespace

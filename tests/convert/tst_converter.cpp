@@ -9,6 +9,7 @@
 #include "UJobFileLock.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -142,7 +143,12 @@ void TestConverter::clipOverChunks()
     QVERIFY(RunAll(queue));
     QVERIFY2(job->StateText() == u"Done"_s, qPrintable(job->Log().join(u'\n')));
     QVERIFY(job->Log().last().startsWith(u"Completed at "_s));
-    QVERIFY(job->Log().join(u'\n').contains(u"Frame="_s));
+    // The log's figures are ffmpeg's own ("Bitrate=512.3"), not a float's binary noise.
+    const QStringList reports = job->Log().filter(u"Frame="_s);
+    QVERIFY(!reports.isEmpty());
+    static const QRegularExpression reportLine(uR"(^Frame=\d+  FPS=\d+  Bitrate=\d+(\.\d)?$)"_s);
+    for (const QString &line : reports)
+        QVERIFY2(reportLine.match(line).hasMatch(), qPrintable(line));
     QVERIFY(qAbs(MediaSeconds(out) - 3.0) < 0.6);
     QCOMPARE(job->CanPreview(), format != 0);
     if (preview)

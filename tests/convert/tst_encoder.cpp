@@ -57,11 +57,11 @@ void TestEncoder::progressParser()
     QCOMPARE(reports.size(), 2);
     QCOMPARE(reports.at(0).Frame, 25);
     QCOMPARE(reports.at(0).Fps, 24.5);
-    QCOMPARE(reports.at(0).Bitrate, 512.3f);
+    QCOMPARE(reports.at(0).Bitrate, 512.3);
     QCOMPARE(reports.at(0).OutTimeUs, 1000000);
     QVERIFY(!reports.at(0).End);
     QCOMPARE(reports.at(1).Frame, 50);
-    QCOMPARE(reports.at(1).Bitrate, 0.0f);
+    QCOMPARE(reports.at(1).Bitrate, 0.0);
     QCOMPARE(reports.at(1).OutTimeUs, 2040000);
     QVERIFY(reports.at(1).End);
 }
