@@ -184,8 +184,9 @@ void TConverterJob::OnProgress(qint64 positionMs, qint64 totalMs, qint64 frame, 
         FShared->MaxMs = qMax<qint64>(0, totalMs);
     FProgressMs = positionMs;
     const qint64 maxMs = FShared->MaxMs;
+    // A cut ends on a whole frame or packet, a little past the length asked: still 100 %.
     if (maxMs > 0)
-        FStateText = QString::number(qint64(std::nearbyint(double(positionMs) / maxMs * 100))) + u"%"_s;
+        FStateText = QString::number(qMin<qint64>(100, qint64(std::nearbyint(double(positionMs) / maxMs * 100)))) + u"%"_s;
     AppendLog(u"Frame=%1  FPS=%2  Bitrate=%3"_s.arg(frame).arg(qint64(fps)).arg(
         GeneralNumberText(bitrate)));
     emit changed();

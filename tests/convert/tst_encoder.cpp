@@ -91,6 +91,13 @@ void TestEncoder::arguments()
     // A name beginning with "-" is never read as an option.
     QCOMPARE(args.last(), u"file:"_s + QDir::current().absoluteFilePath(u"-out.mp4"_s));
 
+    // The preview output is cut like the main one (its own -t, and the format's time limits).
+    task.PreviewFile = u"/tmp/p/preview.jpg"_s;
+    task.Format = u"-vcodec libx264 -to 20 -an"_s;
+    const QStringList withPreview = EncoderArguments(task);
+    const QStringList previewPart = withPreview.mid(withPreview.lastIndexOf(u"-map"_s) - 4);
+    QCOMPARE(previewPart.mid(0, 4), (QStringList{u"-t"_s, u"12.5"_s, u"-to"_s, u"20"_s}));
+
     task.Input = u"-in.ts"_s;
     task.SelStart = -1;
     task.SelDur = -1;
