@@ -8,6 +8,7 @@
 #include "UMediaInfo.h"
 #include "UPathMap.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QTime>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -95,6 +97,12 @@ qint64 TConverterJob::MaxMs() const
 
 void TConverterJob::Stop()
 {
+    FShared->KillRequest = true;
+}
+
+void TConverterJob::Abort()
+{
+    FShared->Discard = true;
     FShared->KillRequest = true;
 }
 
@@ -500,4 +508,21 @@ void TConverterQueue::StopAll()
         job->Stop();
     for (TConverterJob *job : std::as_const(FJobs))
         job->WaitForWorker();
+}
+
+void TConverterQueue::AbortAll()
+{
+    for (TConverterJob *job : std::as_const(FJobs))
+        job->Abort();
+    for (TConverterJob *job : std::as_const(FJobs)) {
+        job->WaitForWorker();
+        // The worker's last reports are queued: deliver them now, the program may end
+        // before its loop runs again, and the log is to say how the job ended.
+        QCoreApplication::sendPostedEvents(job, QEvent::MetaCall);
+    }
+}
+
+bool TConverterQueue::AnyRunning() const
+{
+    return std::any_of(FJobs.cbegin(), FJobs.cend(), [](const TConverterJob *job) { return job->IsRunning(); });
 }
