@@ -588,7 +588,11 @@ void TfConvertDialog::BitBtn1Click()
         TMessages::ShowMessage(this, u"nothing to create!"_s);
         return;
     }
-    FSvdrStatus->AddTimer(day, start, stop);
+    if (!FSvdrStatus->AddTimer(day, start, stop)) {
+        TMessages::ShowError(this, u"The timer was not created: "_s + FSvdrStatus->LastAnswer());
+        return;
+    }
+    TMessages::ShowMessage(this, u"Timer created: %1 %2, %3 to %4"_s.arg(FSvdrStatus->CurrentTV, day, start, stop));
 
     const TTimerSlot next = NextTimerSlot(meAutoStart->text(), meAutoEnd->text(), marginStop);
     meAutoStart->setText(next.Start);
