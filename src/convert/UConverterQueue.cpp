@@ -8,6 +8,7 @@
 #include "UMediaInfo.h"
 #include "UPathMap.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QTime>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -98,6 +100,12 @@ void TConverterJob::Stop()
     FShared->KillRequest = true;
 }
 
+void TConverterJob::Abort()
+{
+    FShared->Discard = true;
+    FShared->KillRequest = true;
+}
+
 void TConverterJob::EditEndMs(qint64 maxMs)
 {
     FShared->MaxMs = qMax<qint64>(0, maxMs);
@@ -171,7 +179,7 @@ void TConverterJob::OnStateText(const QString &text)
 }
 
 void TConverterJob::OnProgress(qint64 positionMs, qint64 totalMs, qint64 frame, double fps,
-                               float bitrate)
+                               double bitrate)
 {
     if (positionMs < 0) {
         // The end: the bar is filled.
@@ -184,10 +192,11 @@ void TConverterJob::OnProgress(qint64 positionMs, qint64 totalMs, qint64 frame, 
         FShared->MaxMs = qMax<qint64>(0, totalMs);
     FProgressMs = positionMs;
     const qint64 maxMs = FShared->MaxMs;
+    // A cut ends on a whole frame or packet, a little past the length asked: still 100 %.
     if (maxMs > 0)
-        FStateText = QString::number(qint64(std::nearbyint(double(positionMs) / maxMs * 100))) + u"%"_s;
+        FStateText = QString::number(qMin<qint64>(100, qint64(std::nearbyint(double(positionMs) / maxMs * 100)))) + u"%"_s;
     AppendLog(u"Frame=%1  FPS=%2  Bitrate=%3"_s.arg(frame).arg(qint64(fps)).arg(
-        GeneralNumberText(double(bitrate))));
+        GeneralNumberText(bitrate)));
     emit changed();
 }
 
@@ -499,4 +508,21 @@ void TConverterQueue::StopAll()
         job->Stop();
     for (TConverterJob *job : std::as_const(FJobs))
         job->WaitForWorker();
+}
+
+void TConverterQueue::AbortAll()
+{
+    for (TConverterJob *job : std::as_const(FJobs))
+        job->Abort();
+    for (TConverterJob *job : std::as_const(FJobs)) {
+        job->WaitForWorker();
+        // The worker's last reports are queued: deliver them now, the program may end
+        // before its loop runs again, and the log is to say how the job ended.
+        QCoreApplication::sendPostedEvents(job, QEvent::MetaCall);
+    }
+}
+
+bool TConverterQueue::AnyRunning() const
+{
+    return std::any_of(FJobs.cbegin(), FJobs.cend(), [](const TConverterJob *job) { return job->IsRunning(); });
 }

@@ -52,6 +52,8 @@ public:
 
     // Ends the job as failed; a running encoder is told to finish its output first.
     void Stop();
+    // Ends the job as failed and removes what its encoder wrote (the program closes).
+    void Abort();
     // "Edit settings": the new length in ms. A live recording then ends there; for other
     // inputs only the base of the percentage changes.
     void EditEndMs(qint64 maxMs);
@@ -78,7 +80,7 @@ signals:
 private slots:
     void OnLog(const QString &line);
     void OnStateText(const QString &text);
-    void OnProgress(qint64 positionMs, qint64 totalMs, qint64 frame, double fps, float bitrate);
+    void OnProgress(qint64 positionMs, qint64 totalMs, qint64 frame, double fps, double bitrate);
     void OnPreview(const QImage &image);
     void OnCanPreview(bool on);
     void OnFinished(int status);
@@ -159,6 +161,10 @@ public:
     void DeleteCompleted();
     // Stops every running job and waits for the workers (shutdown).
     void StopAll();
+    // As StopAll, but a cut output is removed, never left under the output's name.
+    void AbortAll();
+    // A job's worker is running (an encoder may be writing).
+    bool AnyRunning() const;
 
 signals:
     void jobAdded(TConverterJob *job);

@@ -334,7 +334,7 @@ int TConverterThread::Execute()
     // Stop the encoder so that it finishes its output, then fill the bar.
     if (started) {
         encoder.RequestStop();
-        encoder.Finish(stalled ? 2000 : 15000);
+        encoder.Finish(stalled || shared.Discard ? 2000 : 15000);
         if (!encoder.ExitedNormally() && !encoder.ErrorText().isEmpty())
             emit logLine(encoder.ErrorText());
         // Ended by itself mid-export: say how, a signal gives no error line of its own.
@@ -344,7 +344,8 @@ int TConverterThread::Execute()
     emit progress(-1, 0, 0, 0, 0);
 
     // Stopped by the operator: what ffmpeg finished on "q" is kept, the job still fails.
-    if (shared.KillRequest && started && localOutput && QFileInfo::exists(writing)
+    // Stopped because the program closes: a cut clip is no export, nothing is kept.
+    if (shared.KillRequest && !shared.Discard && started && localOutput && QFileInfo::exists(writing)
         && !QFile::rename(writing, FParams.OutPutFileName))
         emit logLine(FParams.OutPutFileName + u" already Exist!"_s);
     if (shared.KillRequest || crashed) {

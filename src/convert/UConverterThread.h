@@ -14,6 +14,9 @@ class TJobFileLock;
 
 struct TJobShared {
     std::atomic<bool> KillRequest{false};
+    // With KillRequest: the program is closing, what the encoder wrote is removed rather
+    // than kept under the output's name.
+    std::atomic<bool> Discard{false};
     std::atomic<qint64> MaxMs{0}; // the bar's maximum; a live recording ends there
     std::atomic<int> InputWaitMs{-1}; // how long an input being written is waited for; -1: no end
 };
@@ -28,7 +31,7 @@ public:
 signals:
     void logLine(const QString &line);
     void stateText(const QString &text);
-    void progress(qint64 positionMs, qint64 totalMs, qint64 frame, double fps, float bitrate);
+    void progress(qint64 positionMs, qint64 totalMs, qint64 frame, double fps, double bitrate);
     void preview(const QImage &image);
     void canPreview(bool on);
     void done(int status);

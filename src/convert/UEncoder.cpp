@@ -16,7 +16,7 @@ namespace {
 constexpr int ErrorLinesKept = 8;
 
 // ffmpeg's "bitrate=1234.5kbits/s"; "N/A" gives 0.
-float BitrateOf(const QByteArray &value)
+double BitrateOf(const QByteArray &value)
 {
     QByteArray digits;
     for (char c : value) {
@@ -25,7 +25,21 @@ float BitrateOf(const QByteArray &value)
         else
             break;
     }
-    return digits.toFloat();
+    return digits.toDouble();
+}
+
+// The options of an output's word list that cut it in time ("-ss 5", "-t 10", "-to 30").
+QStringList TimeLimitOptions(const QStringList &words)
+{
+    QStringList found;
+    for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+        const QString &word = words.at(i);
+        if (word == u"-ss"_s || word == u"-t"_s || word == u"-to"_s) {
+            found << word << words.at(i + 1);
+            ++i;
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -219,12 +233,19 @@ QStringList EncoderArguments(const TEncoderTask &task)
     }
     if (task.SelDur != -1 && task.UseDurationOption)
         args << u"-t"_s << EncoderNumberText(task.SelDur);
-    args << SplitFormat(task.Format);
+    const QStringList formatWords = SplitFormat(task.Format);
+    args << formatWords;
     QString output = task.Output;
     if (!IsOutputURL(output))
         output = u"file:"_s + QFileInfo(output).absoluteFilePath();
     args << output;
     if (!task.PreviewFile.isEmpty()) {
+        // Output options hold for one output only: without the main output's length the
+        // preview decodes on to the end of the input, and ffmpeg's progress (the furthest
+        // output) runs past the clip.
+        if (task.SelDur != -1 && task.UseDurationOption)
+            args << u"-t"_s << EncoderNumberText(task.SelDur);
+        args << TimeLimitOptions(formatWords);
         args << u"-map"_s << u"0:v"_s << u"-vf"_s << u"fps=1"_s << u"-f"_s << u"image2"_s
              << u"-update"_s << u"1"_s << u"-atomic_writing"_s << u"1"_s << task.PreviewFile;
     }

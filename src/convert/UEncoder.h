@@ -16,7 +16,7 @@ class QProcess;
 struct TEncoderProgress {
     qint64 Frame = 0;
     double Fps = 0;
-    float Bitrate = 0;    // kbit/s; 0 when ffmpeg says "N/A"
+    double Bitrate = 0;   // kbit/s; 0 when ffmpeg says "N/A"
     qint64 OutTimeUs = 0; // media time written so far
     bool End = false;     // "progress=end"
 };

@@ -269,7 +269,6 @@ bool TDMCommon::Init(const TConnectionSettings &settings)
     FUniqTemp = QSqlQuery(FUnic);
     FConnected = true;
     CalibrateClock(settings.IranDST);
-    FUniqTemp.finish();
     return true;
 }
 
@@ -319,8 +318,8 @@ void TDMCommon::Execute(QSqlQuery &query, const TSqlStatement &statement)
 
 void TDMCommon::CalibrateClock(bool iranDST)
 {
-    OpenQuery(iranDST ? FStatements.ServerUtcNow() : FStatements.ServerNow());
-    const QDateTime server = ServerWallTime(FUniqTemp.isValid() ? FUniqTemp.value(0) : QVariant());
+    const QSqlRecord row = FirstRow(iranDST ? FStatements.ServerUtcNow() : FStatements.ServerNow());
+    const QDateTime server = ServerWallTime(row.isEmpty() ? QVariant() : row.value(0));
     if (!server.isValid())
         throw EDatabaseError(u"The server's clock could not be read"_s);
     qint64 difference = WallMSecsBetween(FClock->localNow(), server);
@@ -341,10 +340,18 @@ QSqlQuery &TDMCommon::OpenQuery(const TSqlStatement &statement)
 {
     RequireConnection();
     FUniqTemp.finish();
+    FLastRow = QSqlRecord();
     Execute(FUniqTemp, statement);
-    if (FUniqTemp.isSelect())
-        FUniqTemp.next();
+    if (FUniqTemp.isSelect() && FUniqTemp.next())
+        FLastRow = FUniqTemp.record();
     return FUniqTemp;
+}
+
+QSqlRecord TDMCommon::FirstRow(const TSqlStatement &statement)
+{
+    OpenQuery(statement);
+    FUniqTemp.finish();
+    return FLastRow;
 }
 
 void TDMCommon::ExecSql(const TSqlStatement &statement, QSqlDatabase *db)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,7 +86,14 @@ public:
 
     // Replaces the scratch query's statement and runs it; rows stay until the next call.
     // A result set is left on its first row (isValid() is false when none came back).
+    // While a result is not read to its end it holds a read on the database (on SQLite no
+    // other program can write meanwhile): read what is needed, then finish it.
     QSqlQuery &OpenQuery(const TSqlStatement &statement);
+    // Runs a statement on the scratch query and keeps only its first row (an empty record
+    // when none came back); the query is finished before this returns.
+    QSqlRecord FirstRow(const TSqlStatement &statement);
+    // The first row of the last OpenQuery or FirstRow, kept after its query has finished.
+    const QSqlRecord &LastRow() const { return FLastRow; }
     QSqlQuery &uniqTemp() { return FUniqTemp; }
     // Runs a statement without a result set on a fresh query (on unic when db is null).
     void ExecSql(const TSqlStatement &statement, QSqlDatabase *db = nullptr);
@@ -119,6 +127,7 @@ private:
     QString FConnectionName;
     QSqlDatabase FUnic;
     QSqlQuery FUniqTemp;
+    QSqlRecord FLastRow;
     TStatements FStatements{TDialect::SqlServer};
     qint64 FTimeDifferentMs = 0;
     bool FConnected = false;

@@ -39,21 +39,22 @@ QByteArray ScramblePassword(const QByteArray &bytes)
 std::optional<int> CheckLogin(TDMCommon &dm, int roleId, const QString &userName,
                               const QString &password)
 {
-    QSqlQuery &query = dm.OpenQuery(dm.statements().Login(roleId, userName, password));
-    if (!query.isValid())
+    // Only the row is kept: a login left open would keep other programs from writing.
+    const QSqlRecord row = dm.FirstRow(dm.statements().Login(roleId, userName, password));
+    if (row.isEmpty())
         return std::nullopt;
-    return query.value(u"ID"_s).toInt();
+    return row.value(u"ID"_s).toInt();
 }
 
 TAccessLevels ReadAccessLevels(TDMCommon &dm)
 {
     TAccessLevels levels;
-    QSqlQuery &query = dm.uniqTemp();
-    if (!query.isValid())
+    const QSqlRecord &row = dm.LastRow();
+    if (row.isEmpty())
         return levels;
-    levels.EPGAccessLevel = AbsoluteLevel(query.value(u"EPG"_s));
-    levels.PPGAccessLevel = AbsoluteLevel(query.value(u"PPG"_s));
-    levels.ShotAccessLevel = AbsoluteLevel(query.value(u"Shot"_s));
+    levels.EPGAccessLevel = AbsoluteLevel(row.value(u"EPG"_s));
+    levels.PPGAccessLevel = AbsoluteLevel(row.value(u"PPG"_s));
+    levels.ShotAccessLevel = AbsoluteLevel(row.value(u"Shot"_s));
     return levels;
 }
 

@@ -12,7 +12,7 @@ class TDMCommon;
 QByteArray ScramblePassword(const QByteArray &bytes);
 
 // Runs the login statement on the scratch query; the user's ID when a row came back.
-// The row stays current in uniqTemp for the access levels.
+// The row is kept (TDMCommon::LastRow) for the access levels; the query is finished.
 std::optional<int> CheckLogin(TDMCommon &dm, int roleId, const QString &userName,
                               const QString &password);
 
@@ -21,7 +21,8 @@ struct TAccessLevels {
     int PPGAccessLevel = 0;
     int ShotAccessLevel = 0;
 };
-// Reads EPG, PPG and Shot of the current uniqTemp row (absolute values; empty reads 0).
+// Reads EPG, PPG and Shot of the row the last scratch statement (the login) left
+// (absolute values; empty reads 0).
 TAccessLevels ReadAccessLevels(TDMCommon &dm);
 
 TChannelRights LoadChannelRights(TDMCommon &dm, int channelId, int userId);

@@ -6,7 +6,10 @@
 // folder for the share. Failures stay silent: the viewer starts in any case and a path on
 // an unreachable share fails where it is opened.
 #include <QList>
+#include <QObject>
 #include <QString>
+
+#include <memory>
 
 class TConfigFile;
 class TPathMap;
@@ -45,6 +48,13 @@ public:
     QString LocalFolder() const { return FLocalFolder; }
     // The share part of a resource, "\\server\share"; empty when it names none.
     static QString ShareOf(const QString &resource);
+    // What `gio` is given for a logon: the share's smb:// URI (empty when the resource
+    // names no share or a text cannot be typed on one line) and the answers to its
+    // password prompt (user, domain, password, one a line).
+    static QString ShareUri(const QString &resource, int port);
+    static QByteArray PromptAnswers(const QString &user, const QString &password);
+    // The FUSE folder that `gio info` names ("local path: ..."), when it exists here.
+    static QString LocalFolderIn(const QByteArray &gioInfoOutput);
 
 private:
     // The share's local folder when it is mounted; empty otherwise.
@@ -60,3 +70,39 @@ private:
 void ConnectConfiguredShares(const TConfigFile &config, TShareConnector &connector, TPathMap &map);
 // At start-up: [PathMap], then the configured shares, become the process's path map.
 void ConnectConfiguredShares(const TConfigFile &config);
+
+// The start-up logons without blocking the caller: [PathMap] becomes the process's path map
+// at once, then every configured share is logged on at the same time by its own `gio`
+// processes, driven by signals; a reached share joins the path map as soon as it is there.
+// While logons are pending, statusText() says which; destroying the object ends them.
+class TShareLogons : public QObject {
+    Q_OBJECT
+public:
+    explicit TShareLogons(QObject *parent = nullptr);
+    ~TShareLogons() override;
+
+    void Start(const TConfigFile &config);
+    bool IsRunning() const { return !FPending.isEmpty(); }
+    // The shares still being logged on to, in [Login] order.
+    QStringList Pending() const;
+
+signals:
+    // For the status line: "Connecting to \\srv\share…" while logons are pending, then
+    // what came of them ("Shares connected" or the ones not reached).
+    void statusText(const QString &text);
+    // One share is done: its local folder (now in the path map) or, when not reached, empty.
+    void shareDone(const QString &share, const QString &localFolder);
+    void finished();
+
+private:
+    struct TLogon;
+    std::shared_ptr<TLogon> Find(const TLogon *logon) const;
+    void StartMount(TLogon &logon);
+    void StartInfo(TLogon &logon);
+    void Done(TLogon &logon, const QString &folder);
+    void ReportPending();
+
+    TShareSettings FSettings;
+    QList<std::shared_ptr<TLogon>> FPending;
+    QStringList FFailed;
+};

@@ -9,6 +9,7 @@
 #include "UJobFileLock.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -139,10 +140,23 @@ void TestConverter::clipOverChunks()
     QCOMPARE(job->StateText(), u"Wait"_s);
     QCOMPARE(job->MaxMs(), 3000);
     QSignalSpy previews(job, &TConverterJob::previewChanged);
+    // Every state shown while it runs: a percentage never beyond the clip's end.
+    QStringList shown;
+    connect(job, &TConverterJob::changed, this, [&] { shown << job->StateText(); });
     QVERIFY(RunAll(queue));
     QVERIFY2(job->StateText() == u"Done"_s, qPrintable(job->Log().join(u'\n')));
     QVERIFY(job->Log().last().startsWith(u"Completed at "_s));
-    QVERIFY(job->Log().join(u'\n').contains(u"Frame="_s));
+    for (const QString &state : std::as_const(shown)) {
+        if (state.endsWith(u'%'))
+            QVERIFY2(state.chopped(1).toInt() <= 100, qPrintable(shown.join(u' ')));
+    }
+    QVERIFY2(job->ProgressMs() <= 3000 + 600, qPrintable(QString::number(job->ProgressMs())));
+    // The log's figures are ffmpeg's own ("Bitrate=512.3"), not a float's binary noise.
+    const QStringList reports = job->Log().filter(u"Frame="_s);
+    QVERIFY(!reports.isEmpty());
+    static const QRegularExpression reportLine(uR"(^Frame=\d+  FPS=\d+  Bitrate=\d+(\.\d)?$)"_s);
+    for (const QString &line : reports)
+        QVERIFY2(reportLine.match(line).hasMatch(), qPrintable(line));
     QVERIFY(qAbs(MediaSeconds(out) - 3.0) < 0.6);
     QCOMPARE(job->CanPreview(), format != 0);
     if (preview)

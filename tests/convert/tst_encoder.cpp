@@ -57,11 +57,11 @@ void TestEncoder::progressParser()
     QCOMPARE(reports.size(), 2);
     QCOMPARE(reports.at(0).Frame, 25);
     QCOMPARE(reports.at(0).Fps, 24.5);
-    QCOMPARE(reports.at(0).Bitrate, 512.3f);
+    QCOMPARE(reports.at(0).Bitrate, 512.3);
     QCOMPARE(reports.at(0).OutTimeUs, 1000000);
     QVERIFY(!reports.at(0).End);
     QCOMPARE(reports.at(1).Frame, 50);
-    QCOMPARE(reports.at(1).Bitrate, 0.0f);
+    QCOMPARE(reports.at(1).Bitrate, 0.0);
     QCOMPARE(reports.at(1).OutTimeUs, 2040000);
     QVERIFY(reports.at(1).End);
 }
@@ -90,6 +90,13 @@ void TestEncoder::arguments()
     QVERIFY(args.indexOf(u"-n"_s) >= 0 && args.indexOf(u"-n"_s) < args.indexOf(u"-i"_s));
     // A name beginning with "-" is never read as an option.
     QCOMPARE(args.last(), u"file:"_s + QDir::current().absoluteFilePath(u"-out.mp4"_s));
+
+    // The preview output is cut like the main one (its own -t, and the format's time limits).
+    task.PreviewFile = u"/tmp/p/preview.jpg"_s;
+    task.Format = u"-vcodec libx264 -to 20 -an"_s;
+    const QStringList withPreview = EncoderArguments(task);
+    const QStringList previewPart = withPreview.mid(withPreview.lastIndexOf(u"-map"_s) - 4);
+    QCOMPARE(previewPart.mid(0, 4), (QStringList{u"-t"_s, u"12.5"_s, u"-to"_s, u"20"_s}));
 
     task.Input = u"-in.ts"_s;
     task.SelStart = -1;

@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QStyle>
+#include <QTabBar>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
@@ -274,6 +277,64 @@ private slots:
             if ((caption || qobject_cast<QCheckBox *>(w)) && w->isVisible())
                 QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->property("text").toString()));
         }
+    }
+
+    void weekDaysTickWhereClicked_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        for (const auto &look : Looks())
+            QTest::newRow(qPrintable(look.first)) << look.second;
+    }
+
+    // Two clicks on the boxes of two days, both places read off the screen before the
+    // first click, tick exactly those two days: the list does not move under the mouse.
+    void weekDaysTickWhereClicked()
+    {
+        QFETCH(QString, sheet);
+        ApplyLook(sheet);
+        auto cleanupLook = qScopeGuard([] { ApplyLook(QString()); });
+        FDialog = std::make_unique<TfConvertDialog>(*FStore, *FQueue);
+        QVERIFY(Dialog().Prepare(0, u"News"_s, u"http://127.0.0.1:18080/7"_s, QDateTime::currentDateTime(),
+                                 -1, 600, false, true, false));
+        Dialog().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Dialog()));
+        auto clickAt = [this](const QPoint &inDialog) {
+            QWidget *target = Dialog().childAt(inDialog);
+            QVERIFY(target);
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&Dialog(), inDialog));
+        };
+        auto clickTab = [&](QTabWidget *tabs, int index) {
+            clickAt(tabs->tabBar()->mapTo(&Dialog(), tabs->tabBar()->tabRect(index).center()));
+        };
+        clickTab(Dialog().PageControl1, Dialog().PageControl1->indexOf(Dialog().tsServer));
+        clickTab(Dialog().pcServer, 2);
+        QListWidget *week = Dialog().findChild<QListWidget *>(u"cbWeek"_s);
+        QVERIFY(week && week->isVisible());
+        QTest::qWait(50);
+
+        // Where each box is drawn: at the left of its item, as the style places it.
+        auto boxOf = [&](int item) {
+            const QRect r = week->visualItemRect(week->item(item));
+            const int margin = week->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, week) + 1;
+            const int box = week->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, week);
+            return week->viewport()->mapTo(&Dialog(), QPoint(r.left() + margin + box / 2, r.center().y()));
+        };
+        const QPoint saturday = boxOf(0);
+        const QPoint monday = boxOf(2);
+        clickAt(saturday);
+        QTest::qWait(50);
+        clickAt(monday);
+        QStringList ticked;
+        for (int i = 0; i < week->count(); ++i)
+            if (week->item(i)->checkState() == Qt::Checked)
+                ticked << week->item(i)->text();
+        QCOMPARE(ticked, (QStringList{u"Saturday"_s, u"Monday"_s}));
+        // A click on a day's name ticks it as well, and a second one takes it off.
+        const QRect friday = week->visualItemRect(week->item(6));
+        clickAt(week->viewport()->mapTo(&Dialog(), friday.center()));
+        QCOMPARE(week->item(6)->checkState(), Qt::Checked);
+        clickAt(week->viewport()->mapTo(&Dialog(), friday.center()));
+        QCOMPARE(week->item(6)->checkState(), Qt::Unchecked);
     }
 
     void storedValues()

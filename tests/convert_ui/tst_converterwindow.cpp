@@ -6,7 +6,12 @@
 #include "URegistry.h"
 #include "ufrConverter.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,7 +22,44 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
+
+// The ffmpeg processes this test process started (from /proc: parent id and program name).
+static QList<pid_t> FFmpegChildren()
+{
+    QList<pid_t> found;
+    const QByteArray self = QByteArray::number(getpid());
+    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+        if (entry.toInt() <= 0 || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": the name may hold spaces, so split after its ")".
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == "ffmpeg" && rest.size() > 1 && rest.at(1) == self)
+            found.append(entry.toInt());
+    }
+    return found;
+}
+
+// Clicks the button of the next modal question, as the operator would, and keeps its text.
+static void AnswerNextQuestion(QMessageBox::StandardButton answer, QString *text)
+{
+    QTimer::singleShot(0, qApp, [answer, text] {
+        QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        *text = box->text();
+        QAbstractButton *button = box->button(answer);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    });
+}
 
 class TestConverterWindow : public QObject {
     Q_OBJECT
@@ -187,6 +229,68 @@ private slots:
         QFETCH(QRect, main);
         QFETCH(QPoint, expected);
         QCOMPARE(SnapWindowPosition(window, QRect(0, 0, 1920, 1080), main), expected);
+    }
+
+    // Closing the program with a conversion running: the operator is asked; on "Yes" the
+    // encoder is stopped and nothing is left under the output's name (nor beside it).
+    void closeWithRunningJob()
+    {
+        const QString input = FDir.filePath(u"long.ts"_s);
+        QProcess make;
+        make.start(u"ffmpeg"_s, {u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s,
+                                 u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=25:duration=20"_s,
+                                 u"-c:v"_s, u"mpeg2video"_s, u"-f"_s, u"mpegts"_s, input});
+        QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+        QFile in(input);
+        QVERIFY(in.open(QIODevice::ReadWrite));
+        QVERIFY(in.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        in.close();
+
+        TUserStore store(u"TessalyViewer"_s, u"closing"_s);
+        TConverterQueue queue;
+        TFConverter window(store, queue);
+        QWidget mainWindow;
+        QCOMPARE(window.QueryClose(&mainWindow), true); // nothing runs: no question
+
+        const QString outDir = FDir.filePath(u"closing"_s);
+        QVERIFY(QDir().mkpath(outDir));
+        // Real-time pace: the job runs for the input's 20 s.
+        TConverterJob *job = window.AddJob(input, {}, -1, -1, u"-vcodec libx264 -vf realtime -an"_s,
+                                           outDir + u"/closejob.mp4"_s, false, true);
+        queue.Tick();
+        QTRY_VERIFY_WITH_TIMEOUT(job->ProgressMs() > 0, 15000);
+        QCOMPARE(FFmpegChildren().size(), 1);
+
+        QString asked;
+        AnswerNextQuestion(QMessageBox::No, &asked);
+        QCOMPARE(window.QueryClose(&mainWindow), false);
+        QVERIFY2(asked.contains(u"Stop them and close?"_s), qPrintable(asked));
+        QVERIFY(job->IsRunning());
+
+        AnswerNextQuestion(QMessageBox::Yes, &asked);
+        QCOMPARE(window.QueryClose(&mainWindow), true);
+        window.Shutdown();
+        QVERIFY(!window.isVisible());
+        QVERIFY(FFmpegChildren().isEmpty());
+        QVERIFY(!QFileInfo::exists(outDir + u"/closejob.mp4"_s));
+        QCOMPARE(QDir(outDir).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // Its log says how it ended before the program goes.
+        QVERIFY2(job->Log().last().startsWith(u"Failed at "_s), qPrintable(job->Log().join(u'\n')));
+    }
+
+    // The converter on screen does not keep the program alive once the main window closes.
+    void mainWindowCloseEndsProgram()
+    {
+        TUserStore store(u"TessalyViewer"_s, u"quit"_s);
+        TConverterQueue queue;
+        TFConverter window(store, queue);
+        QWidget mainWindow;
+        mainWindow.show();
+        window.ShowWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTimer::singleShot(0, &mainWindow, &QWidget::close);
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
     }
 };
 

@@ -1,8 +1,12 @@
 // The provider suite on SQLite files made from the schema and demo scripts.
 #include "ProviderSuite.h"
+#include "UDbChannelDirectory.h"
+#include "ULoginCore.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -62,6 +66,42 @@ private slots:
         TDMCommon dm;
         QVERIFY(dm.Init(settings));
         QCOMPARE(dm.statements().dialect(), TDialect::SQLite);
+    }
+
+    // After the start-up reads (login, access levels, log row, channels, rights) nothing
+    // stays open on the database: the guide feeder and the face recogniser, writing to the
+    // same file, get through at once (no busy wait).
+    void othersWriteWhileLoggedIn()
+    {
+        QString error;
+        const std::optional<TConnectionSettings> settings = CreateDatabase(u"writers"_s, &error);
+        QVERIFY2(settings, qPrintable(error));
+        TDMCommon dm;
+        QVERIFY(dm.Init(*settings));
+        const std::optional<int> id = CheckLogin(dm, 1, u"demo"_s, u"demo"_s);
+        QCOMPARE(id.value_or(0), 1);
+        WriteLog(dm, *id, u"ws1"_s, QString(), u"Login"_s);
+        QCOMPARE(ReadAccessLevels(dm).EPGAccessLevel, 2);
+        TDbChannelDirectory directory(dm, *id);
+        directory.Load(*id);
+        QVERIFY(!directory.Channels().isEmpty());
+        directory.Rights(directory.Channels().first().ID);
+
+        const QString name = u"other-writer"_s;
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            other.setDatabaseName(settings->Server);
+            other.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=0"_s);
+            QVERIFY(other.open());
+            QSqlQuery insert(other);
+            QVERIFY2(insert.exec(u"INSERT INTO T_EPG (CName, Title) VALUES ('feeder', 'News')"_s),
+                     qPrintable(insert.lastError().text()));
+            QVERIFY2(insert.exec(u"INSERT INTO FaceRecognitionHistory (PersonName, isLabeled) VALUES ('x', 0)"_s),
+                     qPrintable(insert.lastError().text()));
+            insert.finish();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     }
 };
 

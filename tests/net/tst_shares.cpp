@@ -1,11 +1,16 @@
 // The shares of [Login] Path1..Path9 as they are logged on: which keys, which resource,
-// user and password.
+// user and password; and the start-up logons in the background, against a fake `gio`
+// on the PATH whose logon to one server never answers.
 #include "UConfig.h"
+#include "UPathMap.h"
 #include "UShares.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+#include <QDir>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +82,64 @@ private slots:
         QFETCH(QString, resource);
         QFETCH(QString, share);
         QCOMPARE(TShareConnector::ShareOf(resource), share);
+    }
+
+    // Start returns at once; the status line names what is pending; a share that answers
+    // joins the path map while another still hangs; a hung logon ends at the time-out.
+    void logonsInTheBackground_data()
+    {
+        QTest::addColumn<int>("timeoutSeconds");
+        QTest::newRow("still hanging") << 600;
+        QTest::newRow("time-out") << 1;
+    }
+    void logonsInTheBackground()
+    {
+        QFETCH(int, timeoutSeconds);
+        const QString bin = FDir.filePath(u"bin"_s);
+        const QString folder = FDir.filePath(u"mnt/fast"_s);
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(folder));
+        QFile gio(bin + u"/gio"_s);
+        QVERIFY(gio.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        gio.write("#!/bin/sh\n"
+                  "case \"$1:$3\" in\n"
+                  "mount:smb://slow/*) exec sleep 600 ;;\n"
+                  "mount:*) cat >/dev/null; exit 0 ;;\n"
+                  "info:smb://fast/*) echo \"local path: " + folder.toUtf8() + "\"; exit 0 ;;\n"
+                  "esac\nexit 2\n");
+        gio.close();
+        QVERIFY(gio.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toUtf8() + ':' + path);
+        auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+
+        const QString ini = FDir.filePath(u"Shares.ini"_s);
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Login]\nShareTimeout=" + QByteArray::number(timeoutSeconds)
+                + "\nPath1=\\\\slow\\a;u;p\nPath2=\\\\fast\\b;u;p\n");
+        f.close();
+        TConfigFile config;
+        QVERIFY(config.Open(ini));
+        SetPathMap({});
+
+        TShareLogons logons;
+        QSignalSpy status(&logons, &TShareLogons::statusText);
+        QSignalSpy finished(&logons, &TShareLogons::finished);
+        logons.Start(config);
+        QVERIFY(logons.IsRunning());
+        QCOMPARE(status.value(0).value(0).toString(), u"Connecting to \\\\slow\\a, \\\\fast\\b\u2026"_s);
+
+        QTRY_VERIFY(CurrentPathMap().Contains(u"\\\\fast\\b"_s));
+        QCOMPARE(MapPath(u"\\\\fast\\b\\news\\x.ts"_s), folder + u"/news/x.ts"_s);
+        if (timeoutSeconds > 1) {
+            QCOMPARE(logons.Pending(), QStringList{u"\\\\slow\\a"_s});
+            QCOMPARE(status.last().value(0).toString(), u"Connecting to \\\\slow\\a\u2026"_s);
+            QCOMPARE(finished.count(), 0);
+        } else {
+            QTRY_COMPARE(finished.count(), 1);
+            QCOMPARE(status.last().value(0).toString(), u"Not reached: \\\\slow\\a"_s);
+        }
+        QVERIFY(!CurrentPathMap().Contains(u"\\\\slow\\a"_s));
     }
 };
 

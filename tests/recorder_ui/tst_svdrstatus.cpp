@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -167,6 +168,25 @@ private slots:
         QVERIFY(w.isVisible());
         QVERIFY(!w.IsBusy());
         QCOMPARE(w.lv->topLevelItemCount(), 1);
+    }
+
+    // Refresh says why it lists nothing: no live channel yet, or a recorder out of reach.
+    void refreshSaysWhyNot()
+    {
+        TfmSVDRStatus &w = *FWindow;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.bbRefresh, Qt::LeftButton, {}, w.bbRefresh->rect().center());
+        QCOMPARE(w.Edit1->text(), u"No recorder to ask: play a channel live first."_s);
+
+        // A port nothing listens on: the recorder of the live URL 1000 above it.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const int closed = probe.serverPort();
+        probe.close();
+        QVERIFY(w.ShowFor(u"http://127.0.0.1:%1/7"_s.arg(closed + 1000)));
+        QTest::mouseClick(w.bbRefresh, Qt::LeftButton, {}, w.bbRefresh->rect().center());
+        QTRY_VERIFY(w.Edit1->text().startsWith(u"The recorder 127.0.0.1:%1 is not reached: "_s.arg(closed)));
     }
 
     void portNotANumberConnectsNothing()

@@ -178,7 +178,8 @@ private slots:
         FDialog->meMarginStop->setText(u"05"_s);
         FDialog->BitBtn1->click();
         QVERIFY(WaitIdle());
-        QVERIFY2(FMessages.isEmpty(), qPrintable(FMessages.join(u'\n')));
+        // OK says what it made.
+        QCOMPARE(FMessages, QStringList{u"Timer created: %1 %2, 2155 to 2305"_s.arg(ChannelName, FDay.toString(u"yyyy-MM-dd"_s))});
 
         const QList<TSvdrpTimer> timers = RecorderTimers();
         QCOMPARE(timers.size(), 1);
@@ -196,6 +197,22 @@ private slots:
         QCOMPARE(FDialog->meAutoEnd->text(), u"23:54"_s);
     }
 
+    // "Server Timers" on a window that never reached the recorder: Refresh reaches it on
+    // its own (the live URL's host, its port minus 1000) and lists the channel's timers.
+    void serverTimersRefreshReachesRecorder()
+    {
+        TfmSVDRStatus fresh;
+        QVERIFY(fresh.ShowFor(FUrl));
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        QCOMPARE(fresh.lv->topLevelItemCount(), 0);
+        QTest::mouseClick(fresh.bbRefresh, Qt::LeftButton, {}, fresh.bbRefresh->rect().center());
+        const int timers = RecorderTimers().size();
+        QVERIFY(timers > 0);
+        QVERIFY(SvdrpWaitUntil([&] { return !fresh.IsBusy() && fresh.lv->topLevelItemCount() == timers; }, 5000));
+        QCOMPARE(fresh.windowTitle(), u"Status :"_s + ChannelName);
+        QVERIFY(FMessages.isEmpty());
+    }
+
     void serverOkCreatesWeeklyTimer()
     {
         FDialog->pcServer->setCurrentIndex(2);
@@ -205,7 +222,7 @@ private slots:
         FDialog->meAutoEnd->setText(u"06:30"_s);
         FDialog->BitBtn1->click();
         QVERIFY(WaitIdle());
-        QVERIFY(FMessages.isEmpty());
+        QCOMPARE(FMessages, QStringList{u"Timer created: %1 M----S-, 0555 to 0635"_s.arg(ChannelName)});
 
         const QList<TSvdrpTimer> timers = RecorderTimers();
         QCOMPARE(timers.size(), 2);

@@ -55,7 +55,9 @@ void TFAbout::DoActive(const QList<QAction *> &actions)
             category = actionCategory;
             addRow(category, QString());
         }
-        addRow(u"      "_s + action->statusTip(), action->shortcut().toString(QKeySequence::PortableText));
+        const QVariant hint = action->property(HintProperty);
+        addRow(u"      "_s + (hint.isValid() ? hint.toString() : action->statusTip()),
+               action->shortcut().toString(QKeySequence::PortableText));
     }
 }
 

@@ -9,6 +9,10 @@ class QTableWidget;
 class TFAbout : public QDialog {
     Q_OBJECT
 public:
+    // The action property holding the command's own hint: the status tip may say
+    // something else for a while (a command not available yet), the list shows this.
+    static constexpr const char *HintProperty = "hint";
+
     explicit TFAbout(QWidget *parent = nullptr);
     // Fills the list from the action list, one heading row per change of category.
     void DoActive(const QList<QAction *> &actions);

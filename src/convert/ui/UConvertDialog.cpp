@@ -48,6 +48,36 @@ QDate ReadProgramDate(const QString &text)
     return QDate::fromString(text, u"yyyy"_s + sep + u"MM"_s + sep + u"dd"_s);
 }
 
+// The weekly day list: three columns on a fixed grid, its size set from its items, no
+// scroll bars. A wrapping list otherwise lays its items out again whenever a scroll bar
+// comes or goes, and the day under the mouse changes between two clicks.
+class TWeekList : public QListWidget {
+public:
+    static constexpr int Rows = 3;
+    using QListWidget::QListWidget;
+
+    void FixGrid()
+    {
+        QSize cell(0, 0);
+        for (int i = 0; i < count(); ++i)
+            cell = cell.expandedTo(sizeHintForIndex(model()->index(i, 0)));
+        cell += QSize(12, 2);
+        const int columns = (count() + Rows - 1) / Rows;
+        setGridSize(cell);
+        // One pixel to spare: a row that ends exactly at the edge wraps to the next column.
+        const int frame = 2 * frameWidth() + 1;
+        setFixedSize(columns * cell.width() + frame, Rows * cell.height() + frame);
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QListWidget::changeEvent(event);
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            FixGrid();
+    }
+};
+
 QLineEdit *MaskEdit(const QString &name, const QString &mask, QWidget *parent)
 {
     auto *edit = Named(new QLineEdit(parent), name);
@@ -189,17 +219,34 @@ TfConvertDialog::TfConvertDialog(TUserStore &store, TConverterQueue &queue, QWid
     (new QHBoxLayout(daily))->addWidget(new QLabel(u"Every Day"_s, daily));
     pcServer->addTab(daily, u"Daily"_s);
     auto *weekly = new QWidget(pcServer);
-    cbWeek = new QListWidget(weekly);
+    auto *week = new TWeekList(weekly);
+    cbWeek = week;
     cbWeek->setObjectName(u"cbWeek"_s);
     cbWeek->setFlow(QListView::TopToBottom);
     cbWeek->setWrapping(true);
+    cbWeek->setMovement(QListView::Static);
+    cbWeek->setResizeMode(QListView::Fixed);
+    cbWeek->setUniformItemSizes(true);
+    cbWeek->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cbWeek->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const QString &day : {u"Saturday"_s, u"Sunday"_s, u"Monday"_s, u"Tuesday"_s,
                                u"Wednesday"_s, u"Thursday"_s, u"Friday"_s}) {
         auto *item = new QListWidgetItem(day, cbWeek);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
-    (new QHBoxLayout(weekly))->addWidget(cbWeek);
+    week->FixGrid();
+    // A click on the day's name ticks it too; a click on the box has ticked it already.
+    connect(cbWeek, &QListWidget::itemPressed, this, [this](QListWidgetItem *item) {
+        cbWeek->setProperty("pressedState", item->checkState());
+    });
+    connect(cbWeek, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (item->checkState() == cbWeek->property("pressedState").value<Qt::CheckState>())
+            item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    });
+    auto *weeklyLayout = new QHBoxLayout(weekly);
+    weeklyLayout->addWidget(cbWeek);
+    weeklyLayout->addStretch(1);
     pcServer->addTab(weekly, u"Weekly"_s);
     meAutoStart = MaskEdit(u"meAutoStart"_s, u"09:99;_"_s, tsServer);
     meAutoEnd = MaskEdit(u"meAutoEnd"_s, u"09:99;_"_s, tsServer);
@@ -541,7 +588,11 @@ void TfConvertDialog::BitBtn1Click()
         TMessages::ShowMessage(this, u"nothing to create!"_s);
         return;
     }
-    FSvdrStatus->AddTimer(day, start, stop);
+    if (!FSvdrStatus->AddTimer(day, start, stop)) {
+        TMessages::ShowError(this, u"The timer was not created: "_s + FSvdrStatus->LastAnswer());
+        return;
+    }
+    TMessages::ShowMessage(this, u"Timer created: %1 %2, %3 to %4"_s.arg(FSvdrStatus->CurrentTV, day, start, stop));
 
     const TTimerSlot next = NextTimerSlot(meAutoStart->text(), meAutoEnd->text(), marginStop);
     meAutoStart->setText(next.Start);

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -84,6 +85,8 @@ TFConverter::TFConverter(TUserStore &store, TConverterQueue &queue, QWidget *par
     setObjectName(u"FConverter"_s);
     setWindowTitle(u"Quarvik Video Converter"_s);
     setWindowFlag(Qt::WindowStaysOnTopHint);
+    // The main window's close ends the program; this window alone never keeps it running.
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(640, 420);
 
     sb = new QScrollArea(this);
@@ -194,6 +197,27 @@ void TFConverter::Deinit()
     FStore.WriteBool(u"cbOnTop"_s, cbOnTop->isChecked());
     FStore.WriteBool(u"cbCloseWhenNoJobs"_s, cbCloseWhenNoJobs->isChecked());
     SaveWindowPlacement(FStore, this, u"FConverter"_s);
+}
+
+bool TFConverter::QueryClose(QWidget *parent)
+{
+    if (!FQueue.AnyRunning())
+        return true;
+    QMessageBox box(QMessageBox::Question, u"Quarvik Video Converter"_s,
+                    u"Conversions are still running. Stop them and close?"_s,
+                    QMessageBox::Yes | QMessageBox::No, parent ? parent : this);
+    box.setObjectName(u"CloseWithJobsQuestion"_s);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TFConverter::Shutdown()
+{
+    Timer->stop();
+    FQueue.StopTimer();
+    FQueue.AbortAll();
+    setAcceptDrops(false);
+    hide();
 }
 
 TConverterJob *TFConverter::AddJob(const QString &InputFileName, const QDateTime &When,

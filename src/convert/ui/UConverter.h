@@ -39,6 +39,12 @@ public:
     void Init(const TConfigFile &config, QWidget *mainWindow);
     // When the main window's loop has ended: stores the values and the placement.
     void Deinit();
+    // Before the main window closes: true when nothing runs, else the operator is asked
+    // whether to stop the running conversions ("Yes" gives true).
+    bool QueryClose(QWidget *parent);
+    // The program ends: the scheduler stops, running encoders are stopped and what they
+    // wrote is removed, the window closes. Call after Deinit.
+    void Shutdown();
     bool Inited() const { return FInited; }
 
     // A job from the Extract dialog: queued and the window shown.

@@ -153,7 +153,7 @@ TfmSVDRStatus::TfmSVDRStatus(QWidget *parent)
     connect(&FClient, &TSvdrpClient::connected, this, &TfmSVDRStatus::OnConnected);
     connect(&FClient, &TSvdrpClient::reply, this, &TfmSVDRStatus::OnReply);
     connect(&FClient, &TSvdrpClient::disconnected, this, &TfmSVDRStatus::OnDisconnected);
-    // Connection errors are not shown: the callers report the missing channel instead.
+    connect(&FClient, &TSvdrpClient::error, this, &TfmSVDRStatus::OnError);
 }
 
 TfmSVDRStatus::~TfmSVDRStatus() = default;
@@ -163,24 +163,34 @@ bool TfmSVDRStatus::IsConnected() const
     return FClient.IsConnected();
 }
 
+bool TfmSVDRStatus::ReadTarget(const QString &url, QString &host, int &port, QString &channel)
+{
+    QString rest = url;
+    CutToken(rest, u"//"_s);
+    host = CutToken(rest, u":"_s);
+    const QString portText = CutToken(rest, u"/"_s);
+    bool ok = false;
+    port = portText.toInt(&ok) - 1000;
+    if (!ok) {
+        TMessages::ShowError(this, u"'%1' is not a valid integer value"_s.arg(portText));
+        return false;
+    }
+    channel = rest;
+    return true;
+}
+
 void TfmSVDRStatus::InitSVDRPSocket(const QString &Str)
 {
     if (FClient.IsConnected())
         return;
     if (!FClient.IsConnecting()) {
-        QString rest = Str;
-        CutToken(rest, u"//"_s);
-        const QString host = CutToken(rest, u":"_s);
-        const QString portText = CutToken(rest, u"/"_s);
-        bool ok = false;
-        const int port = portText.toInt(&ok);
-        if (!ok) {
-            TMessages::ShowError(this, u"'%1' is not a valid integer value"_s.arg(portText));
+        QString host, channel;
+        int port = 0;
+        if (!ReadTarget(Str, host, port, channel))
             return;
-        }
         FHost = host;
-        FPort = port - 1000;
-        FChannelID = rest;
+        FPort = port;
+        FChannelID = channel;
         Clear();
         FClient.Connect(FHost, FPort);
     }
@@ -190,6 +200,8 @@ void TfmSVDRStatus::InitSVDRPSocket(const QString &Str)
 void TfmSVDRStatus::RefreshList()
 {
     Clear();
+    if (FHost.isEmpty())
+        Edit1->setText(u"No recorder to ask: play a channel live first."_s);
     if (FClient.IsConnected()) {
         Send(TCommand::Lstt, SvdrpListTimers());
     } else if (!FHost.isEmpty()) {
@@ -206,10 +218,20 @@ void TfmSVDRStatus::RefreshList()
     QCoreApplication::processEvents();
 }
 
-void TfmSVDRStatus::AddTimer(const QString &sweekDay, const QString &sStart, const QString &sEnd)
+bool TfmSVDRStatus::AddTimer(const QString &sweekDay, const QString &sStart, const QString &sEnd)
 {
-    Send(TCommand::Change, SvdrpNewTimer(FChannelID, sweekDay, sStart, sEnd, CurrentTV));
-    QCoreApplication::processEvents();
+    FChangeAnswer.reset();
+    if (!FClient.Send(SvdrpNewTimer(FChannelID, sweekDay, sStart, sEnd, CurrentTV))) {
+        FLastAnswer = u"Not connected to the recorder"_s;
+        return false;
+    }
+    FPending.append(TCommand::Change);
+    if (!SvdrpWaitUntil([this] { return FChangeAnswer.has_value(); }, 5000)) {
+        FLastAnswer = u"The recorder did not answer"_s;
+        return false;
+    }
+    FLastAnswer = SvdrpStatusText(*FChangeAnswer);
+    return FChangeAnswer->Code == 250;
 }
 
 int TfmSVDRStatus::AddStatus(const QString &str)
@@ -308,6 +330,19 @@ bool TfmSVDRStatus::ShowFor(const QString &currentMedia)
 {
     if (!IsURL(currentMedia))
         return false;
+    QString host, channel;
+    int port = 0;
+    if (ReadTarget(currentMedia, host, port, channel)
+        && (host != FHost || port != FPort || channel != FChannelID)) {
+        // Another recorder or channel: what was listed belongs to the old one.
+        if (!FHost.isEmpty()) {
+            FClient.Disconnect();
+            Clear();
+        }
+        FHost = host;
+        FPort = port;
+        FChannelID = channel;
+    }
     show();
     raise();
     activateWindow();
@@ -381,6 +416,8 @@ void TfmSVDRStatus::OnReply(const TSvdrpReply &reply)
         break;
     case TCommand::Change:
         ShowStatusText(reply);
+        if (reply.Last)
+            FChangeAnswer = reply;
         // The echoes of NEWT and UPDT name the channel by its ID, not its number, and a
         // deletion leaves the other ids as they are: the list is read again instead.
         if (reply.Last && reply.Code == 250)
@@ -434,6 +471,11 @@ void TfmSVDRStatus::HandleListLine(const TSvdrpReply &reply)
 void TfmSVDRStatus::ShowStatusText(const TSvdrpReply &reply)
 {
     Edit1->setText(SvdrpStatusText(reply));
+}
+
+void TfmSVDRStatus::OnError(const QString &message)
+{
+    Edit1->setText(u"The recorder %1:%2 is not reached: %3"_s.arg(FHost).arg(FPort).arg(message));
 }
 
 void TfmSVDRStatus::OnDisconnected()

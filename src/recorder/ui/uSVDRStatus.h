@@ -4,6 +4,7 @@
 #include "USVDRPClient.h"
 
 #include <QSet>
+#include <optional>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -29,9 +30,13 @@ public:
     // number shows the conversion error and connects nothing.
     void InitSVDRPSocket(const QString &Str);
     // Empties the list, connects when needed, asks for all timers and shows the window.
+    // Without a recorder to ask, or when it cannot be reached, the status line says so.
     void RefreshList();
-    // Creates an active timer on the current channel, named CurrentTV.
-    void AddTimer(const QString &sweekDay, const QString &sStart, const QString &sEnd);
+    // Creates an active timer on the current channel, named CurrentTV, and waits up to 5 s
+    // (events keep flowing) for the recorder's answer. True when it confirmed the timer;
+    // LastAnswer() says what it answered or why there was no answer.
+    bool AddTimer(const QString &sweekDay, const QString &sStart, const QString &sEnd);
+    QString LastAnswer() const { return FLastAnswer; }
     // One timer reply line ("250-3 1:7:2027-03-21:2200:2300:99:99:News:"): creates or
     // updates its row. Lines of other channels change nothing. Returns the timer number
     // of the row it touched, or -1.
@@ -39,8 +44,10 @@ public:
     void RefreshActions();
     void Clear();
     void Disconnect();
-    // "Server Timers" of the main window: shows what was last listed, sending nothing.
-    // False (and nothing shown) when the media is not a live URL.
+    // "Server Timers" of the main window: shows what was last listed, sending nothing, and
+    // takes the recorder of the live URL (its host, its port minus 1000, the channel) as
+    // the one Refresh asks; a list of another channel is cleared. False (and nothing
+    // shown) when the media is not a live URL.
     bool ShowFor(const QString &currentMedia);
 
     bool IsConnected() const;
@@ -76,6 +83,10 @@ private:
     void OnConnected();
     void OnReply(const TSvdrpReply &reply);
     void OnDisconnected();
+    void OnError(const QString &message);
+    // The recorder, port and channel of a live URL; false (after the message) when its
+    // port is not a number.
+    bool ReadTarget(const QString &url, QString &host, int &port, QString &channel);
     void Send(TCommand kind, const QString &command);
     void HandleChannelLine(const TSvdrpReply &reply);
     void HandleListLine(const TSvdrpReply &reply);
@@ -90,6 +101,8 @@ private:
     // Commands sent and not yet answered, oldest first: replies come back in order.
     QList<TCommand> FPending;
     bool FListOnConnect = false;
+    std::optional<TSvdrpReply> FChangeAnswer; // the last line of the answer to a change
+    QString FLastAnswer;
     QSet<QString> FListed;
     bool FCentred = false;
 };
