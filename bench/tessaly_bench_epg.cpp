@@ -11,6 +11,9 @@
 #include "UGuideFilter.h"
 #include "UGuideModel.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlError>
@@ -121,9 +124,20 @@ int Filter(const QStringList &args)
     int shown = 0, total = 0;
     for (int r = 0; r < runs; ++r) {
         TGuideModel model(TGuideModel::TKind::EPG, TGuideModel::EPGColumns());
+        // The model reads on a thread of its own: the figures include handing the rows back.
+        auto waitUntilRead = [&model] {
+            QEventLoop loop;
+            QObject::connect(&model, &TGuideModel::opened, &loop, &QEventLoop::quit);
+            QObject::connect(&model, &QAbstractItemModel::rowsInserted, &loop, &QEventLoop::quit);
+            QObject::connect(&model, &TGuideModel::failed, &loop, &QEventLoop::quit);
+            QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+            while (model.Reading())
+                loop.exec();
+        };
         QElapsedTimer timer;
         timer.start();
-        model.Open(dm.Query(statement));
+        model.Open(dm.unic(), statement);
+        waitUntilRead();
         // The first screen: 30 rows of every column as the grid paints them.
         shown = std::min(30, model.rowCount());
         for (int row = 0; row < shown; ++row)
@@ -136,6 +150,7 @@ int Filter(const QStringList &args)
         for (int page = 0; page < 20 && model.canFetchMore(); ++page) {
             timer.restart();
             model.fetchMore();
+            waitUntilRead();
             const int last = model.rowCount() - 1;
             model.data(model.index(last, 0));
             nextPage << timer.nsecsElapsed() / 1e6;

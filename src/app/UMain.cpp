@@ -51,6 +51,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
@@ -105,6 +106,7 @@ void Tfmain::CreateActions()
         a->setObjectName(QString::fromLatin1(def.Name));
         const QString hint = QString::fromUtf8(def.Hint);
         a->setStatusTip(hint);
+        a->setProperty(TFAbout::HintProperty, hint); // the About list's text, whatever the tips say later
         a->setToolTip(hint.isEmpty() ? a->text() : hint);
         if (*def.Shortcut)
             a->setShortcut(QKeySequence(QString::fromLatin1(def.Shortcut), QKeySequence::PortableText));
@@ -312,7 +314,12 @@ bool Tfmain::init()
     if (!SnapshotPath.endsWith(u'/'))
         SnapshotPath += u'/';
     QDir().mkpath(SnapshotPath);
-    ConnectConfiguredShares(FConfig);
+    // The shares are logged on to in the background; the status line says what is pending.
+    auto *shares = new TShareLogons(this);
+    connect(shares, &TShareLogons::statusText, this, [this](const QString &text) {
+        statusBar()->showMessage(text, text.startsWith(u"Connecting"_s) ? 0 : 10000);
+    });
+    shares->Start(FConfig);
     // Running as another account: not available on this platform, said as the system does.
     if (!settings.Impersonate.isEmpty()
         && !ImpersonateUser(settings.ImpersonateAccount, settings.ImpersonatePassword))
@@ -440,6 +447,7 @@ void Tfmain::closeEvent(QCloseEvent *event)
     FormClose();
     if (FConverter->Inited())
         FConverter->Deinit();
+    FConverter->Shutdown();
     // Closing the main window ends the program: none of its other windows stays behind.
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible())
@@ -449,6 +457,9 @@ void Tfmain::closeEvent(QCloseEvent *event)
 
 bool Tfmain::FormCloseQuery()
 {
+    // A running conversion asks first: closing stops it.
+    if (FInitDone && !FClosed && !FConverter->QueryClose(this))
+        return false;
     FMainPicture->StopAll();
     return true;
 }
@@ -545,7 +556,9 @@ void Tfmain::ShowSidePage(QWidget *page)
     if (!pc->isVisible()) {
         pc->show();
         const int total = Splitter1->width();
-        Splitter1->setSizes({std::max(100, total - FPcWidth), FPcWidth});
+        // Never narrower than the pages need to show their columns whole.
+        const int width = std::max(FPcWidth, pc->minimumSizeHint().width());
+        Splitter1->setSizes({std::max(100, total - width), width});
     }
 }
 
