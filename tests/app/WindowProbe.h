@@ -58,6 +58,9 @@ inline QString CopiedLink(TMainSession &s)
 {
     if (!Activate(s))
         return QStringLiteral("(the window is not active)");
+    // The command is offered once the window has seen that something plays.
+    if (!QTest::qWaitFor([&s] { return s.Action(QStringLiteral("acCopyLink2ClipBrd"))->isEnabled(); }, 5000))
+        return QStringLiteral("(Copy link is not offered)");
     auto *entry = s.Find<QLineEdit>(QStringLiteral("medate"));
     QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(entry->width() - 4, entry->height() / 2));
     if (entry->hasSelectedText())
