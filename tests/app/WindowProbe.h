@@ -19,12 +19,22 @@
 // keys reach its focus widget.
 inline bool Activate(TMainSession &s)
 {
-    if (QApplication::activeWindow() != &s.Main) {
-        s.Main.activateWindow();
-        if (!QTest::qWaitForWindowActive(&s.Main))
+    if (QApplication::activeWindow() != &s.Main && QGuiApplication::focusWindow() == s.Main.windowHandle()) {
+        // The offscreen platform keeps its focus window through a hide and show (a
+        // changed stay-on-top flag), so the widgets never hear that the window is active
+        // again: the focus goes elsewhere and back, as with a window manager.
+        QWidget elsewhere;
+        elsewhere.resize(10, 10);
+        elsewhere.show();
+        elsewhere.activateWindow();
+        if (!QTest::qWaitForWindowActive(&elsewhere))
             return false;
     }
-    return QApplication::focusWidget() != nullptr;
+    return QTest::qWaitFor([&s] {
+        if (QApplication::activeWindow() != &s.Main)
+            s.Main.activateWindow();
+        return QApplication::activeWindow() == &s.Main && QApplication::focusWidget();
+    }, 5000);
 }
 
 // Picks the channel in the box's list, as a click on its row does.

@@ -475,7 +475,6 @@ private slots:
         QVERIFY(Activate(S()));
         Press(QKeySequence(u"Ctrl+T"_s));
         QVERIFY(!S().Main.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-
         QVERIFY(Activate(S()));
         Press(QKeySequence(u"Alt+F"_s));
         QVERIFY(S().Find(u"pc"_s)->isVisible());

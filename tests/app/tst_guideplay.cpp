@@ -144,14 +144,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ClockShown(s) >= FStart.addMSecs(300), 30000);
         QVERIFY(Activate(s));
         Press(QKeySequence(u"Ctrl+Space"_s));
-        // The marks hold the programme from the first moment: its start in the stream the
-        // title names, and 15 s.
-        const QDateTime streamStart = QDateTime::fromString(s.Main.windowTitle(), u"yyyy/MM/dd HH:mm:ss"_s);
-        QVERIFY2(streamStart.isValid(), qPrintable(s.Main.windowTitle()));
+        // The marks hold the programme from the first moment: its start and 15 s. Where
+        // the start lies in the stream: the held picture's wall clock less its play time
+        // (a right click on the clock shows the play time).
+        QTest::qWait(300); // the pause reaches the player
+        const QDateTime wall = ClockShown(s);
+        QVERIFY(wall.isValid());
+        auto *clock = s.Find<QLabel>(u"LCurrent"_s);
+        QTest::mouseClick(clock, Qt::RightButton, {}, clock->rect().center());
+        const QString played = clock->text(); // HH:mm:ss.ff, ff in frames of 25
+        const QTime playTime = QTime::fromString(played.left(8), u"HH:mm:ss"_s);
+        QVERIFY2(playTime.isValid() && played.size() == 11, qPrintable(played));
+        const QDateTime streamStart = wall.addMSecs(-(playTime.msecsSinceStartOfDay() + played.mid(9, 2).toInt() * 40));
         const QTime markIn = QTime::fromString(LabelText(s, u"Lstart"_s), u"HH:mm:ss"_s);
-        QVERIFY2(markIn.isValid() && std::abs(markIn.msecsSinceStartOfDay() / 1000 - streamStart.secsTo(FStart)) <= 1,
-                 qPrintable(LabelText(s, u"Lstart"_s) + u" in a stream from "_s + s.Main.windowTitle()));
+        QVERIFY2(markIn.isValid() && std::abs(markIn.msecsSinceStartOfDay() - streamStart.msecsTo(FStart)) <= 1000,
+                 qPrintable(LabelText(s, u"Lstart"_s) + u" in a stream from "_s + streamStart.toString(u"HH:mm:ss.zzz"_s)));
         QCOMPARE(LabelText(s, u"lDuration"_s), u"00:00:15"_s);
+        QTest::mouseClick(clock, Qt::RightButton, {}, clock->rect().center()); // the wall clock again
         QImage frame;
         auto *panel = s.Find<TVideoPanel>(u"PGM1"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!(frame = panel->frame()).isNull(), 10000);
