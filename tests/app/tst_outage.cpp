@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlError>
@@ -128,7 +129,11 @@ private slots:
         FPaused = true;
         TypeMoment(s, day + u" 10:00:02"_s);
         Press(QKeySequence(u"Alt+R"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(ClockShown(s) >= at10.addMSecs(3500), 10000); // 1.5 s played
+        const auto shown = [&s] {
+            return (LabelText(s, u"LCurrent"_s) + u" | "_s + LabelText(s, u"LTVCaption"_s) + u" | "_s
+                    + s.Find<QLineEdit>(u"medate"_s)->text()).replace(u'\n', u' ');
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(ClockShown(s) >= at10.addMSecs(3500), qPrintable(shown()), 10000); // 1.5 s played
         QCOMPARE(ModeShown(s), u"Rec"_s);
         QVERIFY(LabelText(s, u"LTVCaption"_s).endsWith(u"\nRecord"_s));
         QVERIFY(Activate(s));
@@ -137,7 +142,7 @@ private slots:
         QCOMPARE(LabelText(s, u"LTVCaption"_s), u"News 24\nLive"_s);
         TypeMoment(s, day + u" 10:00:05"_s);
         Press(QKeySequence(u"Alt+R"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(ClockShown(s) >= at10.addMSecs(6000), 10000); // 1 s played
+        QTRY_VERIFY2_WITH_TIMEOUT(ClockShown(s) >= at10.addMSecs(6000), qPrintable(shown()), 10000); // 1 s played
         QCOMPARE(ModeShown(s), u"Rec"_s);
         QVERIFY(LabelText(s, u"LTVCaption"_s).endsWith(u"\nRecord"_s));
         QTRY_COMPARE(messages.size(), 1); // told once
