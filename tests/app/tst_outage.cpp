@@ -130,8 +130,9 @@ private slots:
         TypeMoment(s, day + u" 10:00:02"_s);
         Press(QKeySequence(u"Alt+R"_s));
         const auto shown = [&s] {
-            return (LabelText(s, u"LCurrent"_s) + u" | "_s + LabelText(s, u"LTVCaption"_s) + u" | "_s
-                    + s.Find<QLineEdit>(u"medate"_s)->text()).replace(u'\n', u' ');
+            QString text = LabelText(s, u"LCurrent"_s) + u" | "_s + LabelText(s, u"LTVCaption"_s) + u" | "_s
+                           + s.Find<QLineEdit>(u"medate"_s)->text();
+            return text.replace(u'\n', u' ');
         };
         QTRY_VERIFY2_WITH_TIMEOUT(ClockShown(s) >= at10.addMSecs(3500), qPrintable(shown()), 10000); // 1.5 s played
         QCOMPARE(ModeShown(s), u"Rec"_s);
