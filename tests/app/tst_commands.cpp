@@ -12,6 +12,7 @@
 #include "UDragDrop.h"
 #include "ULogin.h"
 #include "MainSession.h"
+#include "WindowProbe.h"
 #include "UMain.h"
 #include "UMainCommands.h"
 #include "UMessages.h"
@@ -24,6 +25,8 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDir>
 #include <QDrag>
 #include <QImageReader>
 #include <QInputDialog>
@@ -49,33 +52,10 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int kWaitMs = 30000; // the machine may be busy
 
-void AnswerLogin(TfmLogin &login)
-{
-    auto *poll = new QTimer(&login);
-    QObject::connect(poll, &QTimer::timeout, &login, [&login, poll] {
-        if (!login.isVisible())
-            return;
-        login.EUserName->setText(u"demo"_s);
-        login.EPassWord->setText(u"demo"_s);
-        login.btnOk->click();
-        poll->stop();
-    });
-    poll->start(20);
-}
-
 struct TSession : TMainSession {
     TSession(const QString &configPath, const QString &store)
         : TMainSession(configPath, store, {u"TessalyViewer"_s})
     {
-    }
-    bool Start()
-    {
-        AnswerLogin(Login);
-        if (!Main.init())
-            return false;
-        Main.resize(640, 480);
-        Main.show();
-        return QTest::qWaitForWindowExposed(&Main);
     }
 };
 
@@ -150,12 +130,13 @@ private:
                   + FDir.filePath(u"snaps"_s).toUtf8() + "\n" + dozazIdir.toUtf8());
         return path;
     }
-    Tfmain &Main() { return FSession->Main; }
+    TSession &S() { return *FSession; }
+    QWidget *PGM1() { return S().Find(u"PGM1"_s); }
 
     // Sends the bytes as one write; waits until the window has run Live for them.
     void Command(const QByteArray &bytes)
     {
-        QSignalSpy live(Main().action(u"acLive"_s), &QAction::triggered);
+        QSignalSpy live(S().Action(u"acLive"_s), &QAction::triggered);
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, FPort);
         QVERIFY(client.waitForConnected(kWaitMs));
@@ -195,14 +176,20 @@ private slots:
     // Runs first, with a window of its own: the port taken by someone else.
     void busyPortIsSaidAndTheViewerGoesOn()
     {
-        QTcpServer other;
-        QVERIFY(other.listen(QHostAddress::LocalHost, 0));
-        const QString config = WriteConfig(u"busy.ini"_s, u"[DozazIdir]\nPort=%1\nBind=127.0.0.1\n"_s.arg(other.serverPort()));
+        auto other = std::make_unique<QTcpServer>();
+        QVERIFY(other->listen(QHostAddress::LocalHost, 0));
+        const quint16 port = other->serverPort();
+        const QString config = WriteConfig(u"busy.ini"_s, u"[DozazIdir]\nPort=%1\nBind=127.0.0.1\n"_s.arg(port));
         FMessages.clear();
         TSession s(config, u"busy"_s);
         QVERIFY(s.Start());
-        QCOMPARE(FMessages, QStringList{u"Can not open port "_s + QString::number(other.serverPort())});
-        QVERIFY(!s.Main.commands()->commandPort()->IsOpen());
+        QCOMPARE(FMessages, QStringList{u"Can not open port "_s + QString::number(port)});
+        // The viewer holds nothing: once the other one lets go, nobody listens there.
+        other.reset();
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(!client.waitForConnected(kWaitMs));
+        QCOMPARE(client.error(), QAbstractSocket::ConnectionRefusedError);
         s.Main.close();
     }
 
@@ -235,8 +222,10 @@ private slots:
         FSession = std::make_unique<TSession>(config, u"main"_s);
         QVERIFY(FSession->Start());
         QVERIFY(FMessages.isEmpty());
-        QVERIFY(Main().commands()->commandPort()->IsOpen());
-        QCOMPARE(Main().commands()->commandPort()->Port(), FPort);
+        // The window listens on the configured port.
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, FPort);
+        QVERIFY(client.waitForConnected(kWaitMs));
     }
 
     void commandPort_data()
@@ -258,23 +247,26 @@ private slots:
         QFETCH(QString, selected);
         QVERIFY(FSession);
         // Start from another channel than the one asked for.
-        Main().cbTV->SelectChannel(selected == u"Channel One"_s ? u"News 24"_s : u"Channel One"_s);
+        QVERIFY(ChooseChannel(S(), selected == u"Channel One"_s ? u"News 24"_s : u"Channel One"_s));
         Command(chunk);
+        auto *cbTV = S().Find<QComboBox>(u"cbTV"_s);
         if (selected.isEmpty()) {
-            QCOMPARE(Main().cbTV->currentIndex(), -1);
-            QCOMPARE(Main().cbTV->currentText(), QString());
+            QCOMPARE(cbTV->currentIndex(), -1);
+            QCOMPARE(cbTV->currentText(), QString());
             return;
         }
-        QCOMPARE(Main().cbTV->currentText(), selected);
-        QCOMPARE(Main().session()->Mode(), TSessionMode::Live);
-        QCOMPARE(Main().session()->Channel(), selected);
-        QVERIFY(Main().action(u"acLive"_s)->isChecked());
+        QCOMPARE(cbTV->currentText(), selected);
+        QVERIFY(S().Action(u"acLive"_s)->isChecked());
+        QCOMPARE(ModeShown(S()), u"Live"_s);
+        QCOMPARE(LabelText(S(), u"LTVCaption"_s), selected + u"\nLive"_s);
     }
 
     void manyClientsAndAFlood()
     {
         QVERIFY(FSession);
-        TCommandPort *port = Main().commands()->commandPort();
+        // The port is a part of the window; how many clients it holds is seen nowhere else.
+        auto *port = S().Main.findChild<TCommandPort *>();
+        QVERIFY(port);
         std::vector<std::unique_ptr<QTcpSocket>> clients;
         for (int i = 0; i < 200; ++i) {
             clients.push_back(std::make_unique<QTcpSocket>());
@@ -293,11 +285,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(port->ClientCount(), 200, kWaitMs);
 
         // The last of them still switches the channel.
-        Main().cbTV->SelectChannel(u"News 24"_s);
-        QSignalSpy live(Main().action(u"acLive"_s), &QAction::triggered);
+        QVERIFY(ChooseChannel(S(), u"News 24"_s));
+        QSignalSpy live(S().Action(u"acLive"_s), &QAction::triggered);
         clients.back()->write("Radio Tessaly\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(live.count(), 1, kWaitMs);
-        QCOMPARE(Main().cbTV->currentText(), u"Radio Tessaly"_s);
+        QCOMPARE(S().Find<QComboBox>(u"cbTV"_s)->currentText(), u"Radio Tessaly"_s);
+        QCOMPARE(LabelText(S(), u"LTVCaption"_s), u"Radio Tessaly\nLive"_s);
         clients.clear();
         QTRY_COMPARE_WITH_TIMEOUT(port->ClientCount(), 0, kWaitMs);
     }
@@ -306,18 +299,21 @@ private slots:
     void noDragOutOfALiveStream()
     {
         QVERIFY(FSession);
-        Main().cbTV->SelectChannel(u"News 24"_s);
-        Main().action(u"acLive"_s)->trigger();
-        QVERIFY(Main().session()->CurrentFile().contains(u"://"_s));
-        QSignalSpy drags(Main().commands()->dragSource(), &TFileDragSource::dragStarting);
-        QWidget *panel = Main().PGM1;
+        QVERIFY(ChooseChannel(S(), u"News 24"_s));
+        QVERIFY(Activate(S()));
+        Press(QKeySequence(u"Alt+L"_s));
+        QCOMPARE(LabelText(S(), u"LTVCaption"_s), u"News 24\nLive"_s);
+        QWidget *panel = PGM1();
+        auto *source = panel->findChild<TFileDragSource *>();
+        QVERIFY(source);
+        QSignalSpy drags(source, &TFileDragSource::dragStarting);
         SendMouse(panel, QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
         SendMouse(panel, QEvent::MouseMove, {60, 10}, Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
         SendMouse(panel, QEvent::MouseButtonRelease, {60, 10}, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
         QCOMPARE(drags.count(), 0);
         // Copy link gives the address.
-        Main().action(u"acCopyLink2ClipBrd"_s)->trigger();
-        QCOMPARE(QGuiApplication::clipboard()->text(), Main().session()->CurrentFile());
+        QTRY_VERIFY(S().Action(u"acCopyLink2ClipBrd"_s)->isEnabled());
+        QCOMPARE(CopiedLink(S()), u"http://127.0.0.1:18080/2"_s);
     }
 
     // Only the first of three files opens, as a file of the operator's (it loops, the clock
@@ -326,27 +322,36 @@ private slots:
     void dropOpensTheFirstFileOnce()
     {
         QVERIFY(FSession);
-        TPlayerSession *session = Main().session();
-        QVERIFY(Drop(&Main(), {FMedia, FMedia2, FDb}));
-        QCOMPARE(session->CurrentFile(), FMedia);
-        QCOMPARE(session->Mode(), TSessionMode::File);
-        QVERIFY(Main().imgAnimator->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!session->Loading() && session->DurationMs() > 0, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!Main().imgAnimator->isVisible(), kWaitMs);
-        QCOMPARE(Main().bar()->LTVCaption->text(), u"two tones.mkv\nFile"_s);
+        auto *animator = S().Find<QLabel>(u"imgAnimator"_s);
+        QVERIFY(Drop(&S().Main, {FMedia, FMedia2, FDb}));
+        QVERIFY(animator->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(LabelText(S(), u"LTVCaption"_s), u"two tones.mkv\nFile"_s, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!animator->isVisible(), kWaitMs);
         // The clock shows play time.
-        QTRY_VERIFY_WITH_TIMEOUT(QRegularExpression(u"^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d$"_s).match(Main().LCurrent->text()).hasMatch(),
-                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(PlaySecondsShown(S()) >= 0, kWaitMs);
+        QCOMPARE(CopiedLink(S()), FMedia);
 
-        QSignalSpy busy(session, &TPlayerSession::busyChanged);
-        QVERIFY(Drop(&Main(), {FMedia}));
-        QCOMPARE(busy.count(), 0);
-        QCOMPARE(session->CurrentFile(), FMedia);
+        // Dropped again: not opened again (no animation, the play time goes on).
+        struct TShows : QObject {
+            int Count = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                Count += e->type() == QEvent::Show;
+                return false;
+            }
+        } shows;
+        animator->installEventFilter(&shows);
+        QTRY_VERIFY_WITH_TIMEOUT(PlaySecondsShown(S()) >= 1, kWaitMs);
+        QVERIFY(Drop(&S().Main, {FMedia}));
+        QTest::qWait(300);
+        QCOMPARE(shows.Count, 0);
+        QCOMPARE(CopiedLink(S()), FMedia);
+        animator->removeEventFilter(&shows);
         // Something that is no file is not taken.
         QMimeData text;
         text.setText(u"News 24"_s);
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&Main(), &enter);
+        QApplication::sendEvent(&S().Main, &enter);
         QVERIFY(!enter.isAccepted());
     }
 
@@ -355,10 +360,10 @@ private slots:
     void streamMenusFollowTheMedia()
     {
         QVERIFY(FSession);
-        QCOMPARE(Main().session()->CurrentFile(), FMedia);
-        auto *video = Main().findChild<QMenu *>(u"miVideo"_s);
-        auto *audio = Main().findChild<QMenu *>(u"miAudio"_s);
-        auto *subtitle = Main().findChild<QMenu *>(u"miSubtitle"_s);
+        QCOMPARE(CopiedLink(S()), FMedia);
+        auto *video = S().Find<QMenu>(u"miVideo"_s);
+        auto *audio = S().Find<QMenu>(u"miAudio"_s);
+        auto *subtitle = S().Find<QMenu>(u"miSubtitle"_s);
         QTRY_COMPARE_WITH_TIMEOUT(ItemTexts(subtitle), (QStringList{u"Subtitle#3"_s, u"Subtitle#-1*"_s}), kWaitMs);
         QCOMPARE(ItemTexts(video), QStringList{u"Video#0*"_s});
         QVERIFY(!video->isEnabled());
@@ -371,30 +376,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ItemTexts(subtitle), (QStringList{u"Subtitle#3*"_s, u"Subtitle#-1"_s}), kWaitMs);
     }
 
-    // The saved picture is the media's own size, with the red clock at its bottom.
+    // Ctrl+S saves the media's own size, with the red clock at its bottom.
     void snapshotIsTheFrameWithTheClock()
     {
         QVERIFY(FSession);
-        QTRY_VERIFY_WITH_TIMEOUT(!Main().PGM1->frame().isNull(), kWaitMs);
-        QSignalSpy saved(Main().commands(), &TMainCommands::snapshotSaved);
-        Main().action(u"acTakeSnapshotWithDefaultName"_s)->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, kWaitMs);
-        const QString name = saved.first().first().toString();
-        QCOMPARE(QFileInfo(name).absolutePath(), FDir.filePath(u"snaps"_s));
-        QVERIFY2(QRegularExpression(u"^\\d{8}-\\d{8,9}\\.jpg$"_s).match(QFileInfo(name).fileName()).hasMatch(), qPrintable(name));
+        auto *panel = S().Find<TVideoPanel>(u"PGM1"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->frame().isNull(), kWaitMs);
+        const QDir snaps(FDir.filePath(u"snaps"_s));
+        const QStringList before = snaps.entryList({u"*.jpg"_s}, QDir::Files);
+        QVERIFY(Activate(S()));
+        Press(QKeySequence(u"Ctrl+S"_s));
+        QStringList added;
+        QTRY_VERIFY_WITH_TIMEOUT(!(added = [&] {
+            QStringList now = snaps.entryList({u"*.jpg"_s}, QDir::Files);
+            for (const QString &name : before)
+                now.removeAll(name);
+            return now;
+        }()).isEmpty(), kWaitMs);
+        QCOMPARE(added.size(), 1);
+        const QString name = snaps.filePath(added.first());
+        QVERIFY2(QRegularExpression(u"^\\d{8}-\\d{8,9}\\.jpg$"_s).match(added.first()).hasMatch(), qPrintable(name));
+        QTRY_COMPARE(QImageReader(name).size(), QSize(160, 120)); // once written whole
         QImageReader reader(name);
         QCOMPARE(reader.format(), QByteArray("jpeg"));
-        QCOMPARE(reader.size(), QSize(160, 120));
         const QImage picture = reader.read();
         int redLow = 0, redHigh = 0;
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
                 if (IsRed(picture.pixel(x, y)))
                     ++(y >= picture.height() / 2 ? redLow : redHigh);
-        QVERIFY2(redLow > 0, qPrintable(u"no clock on the snapshot: "_s + Main().LCurrent->text()));
+        QVERIFY2(redLow > 0, qPrintable(u"no clock on the snapshot: "_s + LabelText(S(), u"LCurrent"_s)));
         QCOMPARE(redHigh, 0);
         // What the panel shows carries the clock too, drawn over the picture.
-        const QImage shown = Main().PGM1->grab().toImage();
+        const QImage shown = panel->grab().toImage();
         int redShown = 0;
         for (int y = shown.height() - 50; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x)
@@ -406,11 +420,11 @@ private slots:
     void dragOutCopiesThePlayedFile()
     {
         QVERIFY(FSession);
-        QCOMPARE(Main().session()->CurrentFile(), FMedia);
-        QWidget *panel = Main().PGM1;
+        QCOMPARE(CopiedLink(S()), FMedia);
+        QWidget *panel = PGM1();
         QList<QList<QUrl>> urls;
         QList<QPointer<QDrag>> drags;
-        const auto watch = connect(Main().commands()->dragSource(), &TFileDragSource::dragStarting, this, [&](QDrag *drag) {
+        const auto watch = connect(panel->findChild<TFileDragSource *>(), &TFileDragSource::dragStarting, this, [&](QDrag *drag) {
             urls << drag->mimeData()->urls();
             drags << drag;
             QTimer::singleShot(0, [] { QDrag::cancel(); });
@@ -438,44 +452,47 @@ private slots:
     void openUrlAndHide()
     {
         QVERIFY(FSession);
-        QAction *onTop = Main().action(u"acAlwaysOnTop"_s);
-        onTop->trigger();
-        QVERIFY(Main().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(Activate(S()));
+        Press(QKeySequence(u"Ctrl+T"_s));
+        QVERIFY(S().Main.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         bool liftedWhileAsking = false;
         const QString url = QUrl::fromLocalFile(FMedia2).toString();
-        QTimer::singleShot(0, this, [&] {
-            auto *prompt = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        const auto answer = WhenModal(u"InputQuery"_s, [&](QWidget *dialog) {
+            auto *prompt = qobject_cast<QInputDialog *>(dialog);
             QVERIFY(prompt);
             QCOMPARE(prompt->windowTitle(), u"Enter URL"_s);
             QCOMPARE(prompt->labelText(), u"URL"_s);
-            liftedWhileAsking = !Main().windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-            prompt->setTextValue(url);
-            prompt->accept();
+            liftedWhileAsking = !S().Main.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            Type(url);
+            Press(QKeySequence(Qt::Key_Return));
         });
-        Main().action(u"acOpenURL"_s)->trigger();
+        S().Action(u"acOpenURL"_s)->trigger(); // a menu item without a key
         QVERIFY(liftedWhileAsking);
-        QVERIFY(Main().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QCOMPARE(Main().session()->CurrentFile(), url);
-        QCOMPARE(Main().session()->Mode(), TSessionMode::File);
-        onTop->trigger();
-        QVERIFY(!Main().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-
-        Main().action(u"acShowFile"_s)->trigger();
-        QVERIFY(Main().pc->isVisible());
-        Main().action(u"acHide"_s)->trigger();
-        QVERIFY(!Main().pc->isVisible());
-        QVERIFY(Main().pmPG->findChild<QAction *>(u"miHide"_s)->isChecked());
+        QVERIFY(S().Main.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(LabelText(S(), u"LTVCaption"_s), u"plain.ts\nFile"_s);
+        QCOMPARE(ModeShown(S()), u"Rec"_s);
+        QCOMPARE(CopiedLink(S()), url);
+        QVERIFY(Activate(S()));
+        Press(QKeySequence(u"Ctrl+T"_s));
+        QVERIFY(!S().Main.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(Activate(S()));
+        Press(QKeySequence(u"Alt+F"_s));
+        QVERIFY(S().Find(u"pc"_s)->isVisible());
+        QVERIFY(S().Find(u"FilesPage"_s)->isVisible());
+        QVERIFY(Activate(S()));
+        Press(QKeySequence(u"Alt+H"_s));
+        QVERIFY(!S().Find(u"pc"_s)->isVisible());
+        QVERIFY(S().Find<QMenu>(u"pmPG"_s)->findChild<QAction *>(u"miHide"_s)->isChecked());
     }
 
     // The operator's file plays in a loop: past its end it goes on from the start.
     void aFileOfTheOperatorsLoops()
     {
         QVERIFY(FSession);
-        TPlayerSession *session = Main().session();
-        QCOMPARE(session->Mode(), TSessionMode::File); // the 4 s file opened by address
-        QTRY_VERIFY_WITH_TIMEOUT(session->PlayTimeMs() > 3000, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(session->PlayTimeMs() < 1000, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(session->PlayTimeMs() > 1500, kWaitMs); // playing, not held at the start
+        QCOMPARE(LabelText(S(), u"LTVCaption"_s), u"plain.ts\nFile"_s); // the 4 s file opened by address
+        QTRY_VERIFY_WITH_TIMEOUT(PlaySecondsShown(S()) >= 3, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(PlaySecondsShown(S()) == 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(PlaySecondsShown(S()) >= 2, kWaitMs); // playing, not held at the start
     }
 
     void cleanupTestCase()

@@ -11,6 +11,7 @@
 #include "UGuidePage.h"
 #include "ULogin.h"
 #include "MainSession.h"
+#include "WindowProbe.h"
 #include "UMain.h"
 #include "UMainGuides.h"
 #include "UMessages.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
@@ -114,43 +116,54 @@ private slots:
     void playsTheProgrammeFromTheGrid()
     {
         TSession s(FConfig);
-        auto *poll = new QTimer(&s.Login);
-        QObject::connect(poll, &QTimer::timeout, &s.Login, [&s, poll] {
-            if (!s.Login.isVisible())
-                return;
-            s.Login.EUserName->setText(u"demo"_s);
-            s.Login.EPassWord->setText(u"demo"_s);
-            s.Login.btnOk->click();
-            poll->stop();
-        });
-        poll->start(20);
-        QVERIFY(s.Main.init());
-        s.Main.resize(1100, 700);
-        s.Main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&s.Main));
-        s.Main.cbTV->SelectChannel(u"Channel One"_s);
+        QVERIFY(s.Start(u"demo"_s, u"demo"_s, QSize(1100, 700)));
+        QVERIFY(ChooseChannel(s, u"Channel One"_s));
 
-        s.Main.action(u"acShowEPG"_s)->trigger();
-        TEPGPage *page = s.Main.guides()->EPGPage();
-        QVERIFY(page->isVisible());
-        page->dateFrom->setDate(FStart.date());
-        page->eChannel->clear();
-        page->eFilter->setText(u"Guide Play Test"_s);
-        QCOMPARE(page->Model()->rowCount(), 1);
-        page->grid->setCurrentIndex(page->Model()->index(0, 0));
-        emit page->grid->doubleClicked(page->Model()->index(0, 0));
+        // The EPG page, narrowed to the programme: its day, any channel, its title typed.
+        Press(QKeySequence(u"Alt+E"_s));
+        QVERIFY(s.Find(u"EPGPage"_s)->isVisible());
+        s.Find<QDateEdit>(u"datefrom"_s)->setDate(FStart.date());
+        auto *channel = s.Find<QLineEdit>(u"eChannel"_s);
+        QTest::mouseClick(channel, Qt::LeftButton, {}, channel->rect().center());
+        Press(QKeySequence::SelectAll);
+        Press(QKeySequence(Qt::Key_Delete));
+        QVERIFY(channel->text().isEmpty());
+        auto *filter = s.Find<QLineEdit>(u"eEPGFilter"_s);
+        QTest::mouseClick(filter, Qt::LeftButton, {}, filter->rect().center());
+        Type(u"Guide Play Test"_s);
+        auto *grid = s.Find<QTableView>(u"dbgEPG"_s);
+        QTRY_COMPARE(grid->model()->rowCount(), 1);
+        const QPoint row = grid->visualRect(grid->model()->index(0, 0)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, row);
 
-        TPlayerSession *session = s.Main.session();
-        QCOMPARE(s.Main.cbTV->currentText(), u"News 24"_s);
-        QCOMPARE(s.Main.medate->text(), FStart.toString(u"yyyy/MM/dd HH:mm:ss"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(session->StreamStart().isValid()
-                                     && session->WallClock() >= FStart.addMSecs(300), 30000);
-        session->TogglePause(); // hold the picture
-        // The marks hold the programme: its start and 15 s later.
-        QCOMPARE(session->SelStart(), int(session->StreamStart().msecsTo(FStart)));
-        QCOMPARE(session->SelEnd() - session->SelStart(), 15000);
+        QCOMPARE(s.Find<QComboBox>(u"cbTV"_s)->currentText(), u"News 24"_s);
+        QCOMPARE(s.Find<QLineEdit>(u"medate"_s)->text(), FStart.toString(u"yyyy/MM/dd HH:mm:ss"_s));
+        QCOMPARE(ModeShown(s), u"Rec"_s);
+        // The clock runs past the start; then the picture is held (Ctrl+Space).
+        QTRY_VERIFY_WITH_TIMEOUT(ClockShown(s) >= FStart.addMSecs(300), 30000);
+        QVERIFY(Activate(s));
+        Press(QKeySequence(u"Ctrl+Space"_s));
+        // The marks hold the programme from the first moment: its start and 15 s. Where
+        // the start lies in the stream: the held picture's wall clock less its play time
+        // (a right click on the clock shows the play time).
+        QTest::qWait(300); // the pause reaches the player
+        const QDateTime wall = ClockShown(s);
+        QVERIFY(wall.isValid());
+        auto *clock = s.Find<QLabel>(u"LCurrent"_s);
+        QTest::mouseClick(clock, Qt::RightButton, {}, clock->rect().center());
+        const QString played = clock->text(); // HH:mm:ss.ff, ff in frames of 25
+        const QTime playTime = QTime::fromString(played.left(8), u"HH:mm:ss"_s);
+        QVERIFY2(playTime.isValid() && played.size() == 11, qPrintable(played));
+        const QDateTime streamStart = wall.addMSecs(-(playTime.msecsSinceStartOfDay() + played.mid(9, 2).toInt() * 40));
+        const QTime markIn = QTime::fromString(LabelText(s, u"Lstart"_s), u"HH:mm:ss"_s);
+        QVERIFY2(markIn.isValid() && std::abs(markIn.msecsSinceStartOfDay() - streamStart.msecsTo(FStart)) <= 1000,
+                 qPrintable(LabelText(s, u"Lstart"_s) + u" in a stream from "_s + streamStart.toString(u"HH:mm:ss.zzz"_s)));
+        QCOMPARE(LabelText(s, u"lDuration"_s), u"00:00:15"_s);
+        QTest::mouseClick(clock, Qt::RightButton, {}, clock->rect().center()); // the wall clock again
         QImage frame;
-        QTRY_VERIFY_WITH_TIMEOUT(!(frame = s.Main.PGM1->frame()).isNull(), 10000);
+        auto *panel = s.Find<TVideoPanel>(u"PGM1"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!(frame = panel->frame()).isNull(), 10000);
 
         // Read the burnt-in clock: the nearest of the references around the start.
         QStringList texts;

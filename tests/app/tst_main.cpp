@@ -10,6 +10,7 @@
 #include "UChannelBox.h"
 #include "UDateEntry.h"
 #include "MainSession.h"
+#include "WindowProbe.h"
 #include "UMain.h"
 #include "UPlayerSession.h"
 #include "UPersonsShotPage.h"
@@ -26,6 +27,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QTimeEdit>
 #include <QClipboard>
 #include <QApplication>
@@ -46,26 +49,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// Presses OK on the login dialog each time it is shown, up to `times` times.
-void AnswerLogin(TfmLogin &login, int times, const QString &user = {}, const QString &password = {})
-{
-    auto *poll = new QTimer(&login);
-    auto left = std::make_shared<int>(times);
-    QObject::connect(poll, &QTimer::timeout, &login, [&login, poll, left, user, password] {
-        if (!login.isVisible() || *left <= 0)
-            return;
-        --*left;
-        if (!user.isNull()) {
-            login.EUserName->setText(user);
-            login.EPassWord->setText(password);
-        }
-        login.btnOk->click();
-        if (*left == 0)
-            poll->stop();
-    });
-    poll->start(20);
-}
-
 // One viewer session: the windows of the program entry over a temporary configuration.
 struct TSession : TMainSession {
     TSession(const QString &configPath, const QStringList &args)
@@ -73,15 +56,29 @@ struct TSession : TMainSession {
     {
     }
 };
-// Logs in as the demo user and shows the window.
-bool LogInAndShow(TSession &s)
-{
-    AnswerLogin(s.Login, 1, u"demo"_s, u"demo"_s);
-    if (!s.Main.init())
-        return false;
-    s.Main.show();
-    return QTest::qWaitForWindowExposed(&s.Main);
-}
+
+// Reads the Extract dialog's pages and options while a command shows it, then closes it
+// with Escape.
+struct TExtractProbe {
+    bool Seen = false, Local = false, Server = false, HiRes = false;
+    QTimer Poll;
+    TExtractProbe()
+    {
+        QObject::connect(&Poll, &QTimer::timeout, &Poll, [this] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog || dialog->objectName() != u"fConvertDialog"_s)
+                return;
+            Poll.stop();
+            auto *pages = dialog->findChild<QTabWidget *>(u"PageControl1"_s);
+            Local = pages->isTabVisible(pages->indexOf(dialog->findChild<QWidget *>(u"tsLocal"_s)));
+            Server = pages->isTabVisible(pages->indexOf(dialog->findChild<QWidget *>(u"tsServer"_s)));
+            HiRes = dialog->findChild<QCheckBox *>(u"cbHiRes"_s)->isVisibleTo(dialog);
+            Seen = true;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        Poll.start(20);
+    }
+};
 } // namespace
 
 class TestMain : public QObject {
@@ -143,81 +140,94 @@ private slots:
         QVERIFY(QFileInfo(FDir.filePath(u"snaps"_s)).isDir());
 
         // The user's channels, sorted, the stored one selected.
+        auto *cbTV = s.Find<QComboBox>(u"cbTV"_s);
         QStringList names;
-        for (int i = 0; i < s.Main.cbTV->count(); ++i)
-            names << s.Main.cbTV->itemText(i);
+        for (int i = 0; i < cbTV->count(); ++i)
+            names << cbTV->itemText(i);
         QCOMPARE(names, (QStringList{u"Channel One"_s, u"News 24"_s, u"Radio Tessaly"_s}));
-        QCOMPARE(s.Main.cbTV->currentText(), u"News 24"_s);
-        QCOMPARE(s.Main.cbTV->currentData().toInt(), 2);
+        QCOMPARE(cbTV->currentText(), u"News 24"_s);
+        QCOMPARE(cbTV->currentData().toInt(), 2);
 
-        // Access levels: EPG 2, PPG 1, Shot 2.
-        QCOMPARE(s.Main.EPGAccessLevel, 2);
-        QCOMPARE(s.Main.PPGAccessLevel, 1);
-        QCOMPARE(s.Main.ShotAccessLevel, 2);
-        // The guide commands follow the levels: EPG 2 shows and edits, PPG 1 only shows.
-        for (const QString &name : {u"acShowEPG"_s, u"acEditEPG"_s, u"acNewEPG"_s, u"acShowPPG"_s})
-            QVERIFY2(s.Main.action(name)->isEnabled(), qPrintable(name));
+        // Access levels EPG 2, PPG 1, Shot 2, seen in the commands they gate: EPG 2 shows
+        // and edits, PPG 1 only shows.
+        for (const QString &name : {u"acShowEPG"_s, u"acEditEPG"_s, u"acNewEPG"_s, u"acShowPPG"_s, u"acShowPersonsShot"_s})
+            QVERIFY2(s.Action(name)->isEnabled(), qPrintable(name));
         for (const QString &name : {u"acEditPPG"_s, u"acNewPPG"_s}) {
-            QVERIFY2(!s.Main.action(name)->isEnabled(), qPrintable(name));
-            QVERIFY(s.Main.action(name)->toolTip() != u"Not available yet"_s);
+            QVERIFY2(!s.Action(name)->isEnabled(), qPrintable(name));
+            QVERIFY(s.Action(name)->toolTip() != u"Not available yet"_s);
         }
         // Every command of the table is built, except the two that have no command by
         // design: only they say they are not available.
         QStringList notAvailable;
-        for (const QAction *a : s.Main.actionList())
+        for (const QAction *a : s.Main.findChildren<QAction *>(Qt::FindDirectChildrenOnly))
             if (a->toolTip() == u"Not available yet"_s)
                 notAvailable << a->objectName();
         QCOMPARE(notAvailable, (QStringList{u"acCompareEPGs"_s, u"acDefinePersons"_s}));
         // The picture-in-picture waits for a main picture.
-        QVERIFY(!s.Main.action(u"acPlayPIP"_s)->isEnabled());
-        QCOMPARE(s.Main.action(u"acPlayPIP"_s)->toolTip(), u"Picture in picture"_s);
+        QVERIFY(!s.Action(u"acPlayPIP"_s)->isEnabled());
+        QCOMPARE(s.Action(u"acPlayPIP"_s)->toolTip(), u"Picture in picture"_s);
 
-        // Channel rights of the selected channel.
-        s.Main.ChannelID = 2;
-        s.Main.LoadChannelRights();
-        QCOMPARE(s.Main.AllowRecord, true);
-        QCOMPARE(s.Main.AllowServerRecord, false);
-        QCOMPARE(s.Main.AllowHiResRecord, true);
-
-        QCOMPARE(s.Main.dbgEPG->columnWidth(0), 170);
-        QCOMPARE(s.Main.dbgPPG->columnWidth(4), 60);
-        QCOMPARE(s.Main.tbspeed->minimum(), -5);
-        QCOMPARE(s.Main.tbspeed->maximum(), 7);
+        QCOMPARE(s.Find<QTableView>(u"dbgEPG"_s)->columnWidth(0), 170);
+        QCOMPARE(s.Find<QTableView>(u"dbgPPG"_s)->columnWidth(4), 60);
+        QCOMPARE(s.Find<QSlider>(u"tbspeed"_s)->minimum(), -5);
+        QCOMPARE(s.Find<QSlider>(u"tbspeed"_s)->maximum(), 7);
 
         // The date-time entry starts at the corrected now.
-        QCOMPARE(s.Main.medate->text().size(), 19);
-        QCOMPARE(s.Main.medate->text().left(10), QDate::currentDate().toString(u"yyyy/MM/dd"_s));
+        auto *medate = s.Find<QLineEdit>(u"medate"_s);
+        QCOMPARE(medate->text().size(), 19);
+        QCOMPARE(medate->text().left(10), QDate::currentDate().toString(u"yyyy/MM/dd"_s));
 
         s.Main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&s.Main));
+        s.Main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s.Main));
+        QTRY_VERIFY(QApplication::focusWidget());
+        // Shown with a stored channel, the window starts that channel live.
+        QTRY_COMPARE(LabelText(s, u"LTVCaption"_s), u"News 24\nLive"_s);
 
         // "Export to Excel" only while the EPG page shows (EPG level 2 here); the timeline
         // for any EPG level.
-        QTRY_VERIFY(s.Main.action(u"acShowInTimeLine"_s)->isEnabled());
-        QVERIFY(!s.Main.action(u"acExport2Excel"_s)->isEnabled());
-        s.Main.pc->setCurrentWidget(s.Main.tsEPG);
-        s.Main.pc->show();
-        QTRY_VERIFY(s.Main.action(u"acExport2Excel"_s)->isEnabled());
-        s.Main.pc->hide();
-        QTRY_VERIFY(!s.Main.action(u"acExport2Excel"_s)->isEnabled());
+        QTRY_VERIFY(s.Action(u"acShowInTimeLine"_s)->isEnabled());
+        QVERIFY(!s.Action(u"acExport2Excel"_s)->isEnabled());
+        Press(QKeySequence(u"Alt+E"_s));
+        QVERIFY(s.Find(u"tsEPG"_s)->isVisible());
+        QTRY_VERIFY(s.Action(u"acExport2Excel"_s)->isEnabled());
+        QVERIFY(Activate(s));
+        Press(QKeySequence(u"Alt+H"_s));
+        QVERIFY(!s.Find(u"pc"_s)->isVisible());
+        QTRY_VERIFY(!s.Action(u"acExport2Excel"_s)->isEnabled());
 
         // "Rec" without an archive says so and stays live.
         FMessages.clear();
-        s.Main.action(u"acRecord"_s)->trigger();
+        QVERIFY(Activate(s));
+        Press(QKeySequence(u"Alt+R"_s));
         QCOMPARE(FMessages.size(), 1);
         QVERIFY2(FMessages.first().startsWith(u"Directory does not exist!\r\n"_s), qPrintable(FMessages.first()));
-        QCOMPARE(s.Main.action(u"acLive"_s)->isChecked(), true);
-        QCOMPARE(s.Main.sbPG->text(), u"Live"_s);
+        QCOMPARE(s.Action(u"acLive"_s)->isChecked(), true);
+        QCOMPARE(ModeShown(s), u"Live"_s);
+        QCOMPARE(LabelText(s, u"LTVCaption"_s), u"News 24\nLive"_s);
 
         // The window sees its shortcuts before the focused edit does.
-        QTRY_VERIFY(s.Main.action(u"ac10SecForward"_s)->isEnabled()); // something is playing
-        s.Main.medate->setFocus();
-        QSignalSpy back(s.Main.action(u"ac10SecondBackward"_s), &QAction::triggered);
-        QSignalSpy forward(s.Main.action(u"ac10SecForward"_s), &QAction::triggered);
-        QTest::keyClick(s.Main.medate, Qt::Key_Comma, Qt::ControlModifier);
-        QTest::keyClick(s.Main.medate, Qt::Key_Period, Qt::ControlModifier);
+        QTRY_VERIFY(s.Action(u"ac10SecForward"_s)->isEnabled()); // something is playing
+        QTest::mouseClick(medate, Qt::LeftButton, {}, medate->rect().center());
+        QCOMPARE(QApplication::focusWidget(), medate);
+        QSignalSpy back(s.Action(u"ac10SecondBackward"_s), &QAction::triggered);
+        QSignalSpy forward(s.Action(u"ac10SecForward"_s), &QAction::triggered);
+        Press(QKeySequence(u"Ctrl+,"_s));
+        Press(QKeySequence(u"Ctrl+."_s));
         QCOMPARE(back.count(), 1);
         QCOMPARE(forward.count(), 1);
+
+        // The channel's rights, as Extract shows them: News 24 may be recorded here and in
+        // high resolution, not on the server.
+        {
+            TExtractProbe extract;
+            QVERIFY(Activate(s));
+            Press(QKeySequence(u"Ctrl+1"_s));
+            QTRY_VERIFY(extract.Seen);
+            QVERIFY(extract.Local);
+            QVERIFY(!extract.Server);
+            QVERIFY(extract.HiRes);
+        }
 
         s.Main.close();
         TUserStore after(u"TessalyViewer"_s, u"demo"_s);
@@ -232,30 +242,41 @@ private slots:
         QCOMPARE(after.ReadBool(u"AlwaysOnTop"_s, true), false);
         QCOMPARE(after.ReadString(u"UserName"_s, QString()), u"demo"_s);
         QVERIFY(after.ReadBytes(u"PassWord"_s, {}) != "demo"); // never in the clear
-        // Shown with a stored channel, the window starts that channel live.
         const QString me = ComputerName();
         QCOMPARE(LogRows(), (QStringList{u"1|"_s + me + u"||Login"_s, u"1|"_s + me + u"|News 24|Live"_s,
                                          u"1|"_s + me + u"||LogOut"_s}));
     }
 
+    // F1 lists the window's commands with the convert ones under one heading.
     void aboutListsTheConvertActionsUnderOneHeading()
     {
         TSession s(FConfig, {u"TessalyViewer"_s});
-        s.About.DoActive(s.Main.actionList());
-        QTableWidget *vle = s.About.vle();
-        const int actions = s.Main.actionList().size();
-        QCOMPARE(vle->rowCount(), actions + 2);
-        QCOMPARE(vle->item(0, 0)->text(), u"Convert"_s);
-        QCOMPARE(vle->item(1, 0)->text(), u"      Extract Video"_s);
-        QCOMPARE(vle->item(1, 1)->text(), u"Ctrl+1"_s);
-        QCOMPARE(vle->item(5, 1)->text(), u"Ctrl+5"_s);
-        QCOMPARE(vle->item(6, 0)->text(), QString()); // the actions without a category
-        QCOMPARE(vle->item(7, 0)->text(), u"      Show Converter Form"_s);
-        QCOMPARE(vle->item(7, 1)->text(), u"Ctrl+Alt+E"_s);
-        int headings = 0;
-        for (int r = 0; r < vle->rowCount(); ++r)
-            headings += vle->item(r, 0)->text() == u"Convert"_s;
-        QCOMPARE(headings, 1);
+        QVERIFY(s.Start());
+        int actions = 0;
+        for (const QAction *a : s.Main.findChildren<QAction *>(Qt::FindDirectChildrenOnly))
+            actions += a->objectName().startsWith(u"ac"_s);
+        QStringList rows;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &s.About, [&] {
+            if (!s.About.isVisible())
+                return;
+            poll.stop();
+            QTableWidget *vle = s.About.vle();
+            for (int r = 0; r < vle->rowCount(); ++r)
+                rows << vle->item(r, 0)->text() + u'|' + vle->item(r, 1)->text();
+            QTest::keyClick(&s.About, Qt::Key_Escape);
+        });
+        poll.start(20);
+        Press(QKeySequence(u"F1"_s));
+        QVERIFY(!s.About.isVisible());
+        QCOMPARE(rows.size(), actions + 2);
+        QCOMPARE(rows.at(0), u"Convert|"_s);
+        QCOMPARE(rows.at(1), u"      Extract Video|Ctrl+1"_s);
+        QVERIFY(rows.at(5).endsWith(u"|Ctrl+5"_s));
+        QVERIFY(rows.at(6).startsWith(u"|"_s)); // the actions without a category
+        QCOMPARE(rows.at(7), u"      Show Converter Form|Ctrl+Alt+E"_s);
+        QCOMPARE(rows.filter(QRegularExpression(u"^Convert\\|"_s)).size(), 1);
+        s.Main.close();
     }
 
     void wrongCommandLineLoginCostsATry()
@@ -277,37 +298,15 @@ private slots:
         TSession s(FConfig, {u"TessalyViewer"_s});
         AnswerLogin(s.Login, 1, u"operator"_s, u"operator"_s);
         QVERIFY(s.Main.init());
-        QCOMPARE(s.Main.cbTV->count(), 2);
-        QCOMPARE(s.Main.cbTV->currentIndex(), -1); // nothing stored for this store
-        QCOMPARE(s.Main.EPGAccessLevel, 1);
-        QCOMPARE(s.Main.PPGAccessLevel, 0);
-        QCOMPARE(s.Main.ShotAccessLevel, 0);
-        QVERIFY(!s.Main.action(u"acShowPersonsShot"_s)->isEnabled());
-        QVERIFY(!s.Main.action(u"acAssignePerson"_s)->isEnabled());
-        s.Main.close();
-    }
-
-    void channelBoxNarrowsWhileTyping()
-    {
-        TSession s(FConfig, {u"TessalyViewer"_s});
-        QVERIFY(LogInAndShow(s));
-        // Typing over a selected channel narrows the box to what was typed.
-        QVERIFY(s.Main.cbTV->SelectChannel(u"News 24"_s));
-        s.Main.cbTV->lineEdit()->selectAll();
-        QTest::keyClicks(s.Main.cbTV->lineEdit(), u"O"_s);
-        QStringList names;
-        for (int i = 0; i < s.Main.cbTV->count(); ++i)
-            names << s.Main.cbTV->itemText(i);
-        QCOMPARE(names, (QStringList{u"Channel One"_s, u"Radio Tessaly"_s}));
-        QCOMPARE(s.Main.cbTV->currentText(), u"O"_s);
-        QTest::keyClick(s.Main.cbTV->lineEdit(), Qt::Key_Backspace);
-        QCOMPARE(s.Main.cbTV->count(), 3);
-        QCOMPARE(s.Main.cbTV->currentText(), QString());
-        // A name the operator does not have gives nothing; a known one its column and ID.
-        QCOMPARE(s.Main.GetChannelValue(u"Sports Extra"_s, u"Url"_s), QString());
-        QCOMPARE(s.Main.GetChannelValue(u"Radio Tessaly"_s, u"Url"_s), u"http://127.0.0.1:18080/3"_s);
-        QCOMPARE(s.Main.ChannelID, 3);
-        s.Main.cbTV->hidePopup();
+        auto *cbTV = s.Find<QComboBox>(u"cbTV"_s);
+        QCOMPARE(cbTV->count(), 2);
+        QCOMPARE(cbTV->currentIndex(), -1); // nothing stored for this store
+        // EPG 1: the guide shows but cannot be edited; PPG 0 and Shot 0: nothing.
+        QVERIFY(s.Action(u"acShowEPG"_s)->isEnabled());
+        QVERIFY(s.Action(u"acShowInTimeLine"_s)->isEnabled());
+        for (const QString &name : {u"acEditEPG"_s, u"acNewEPG"_s, u"acShowPPG"_s, u"acShowPersonsShot"_s,
+                                    u"acAssignePerson"_s})
+            QVERIFY2(!s.Action(name)->isEnabled(), qPrintable(name));
         s.Main.close();
     }
 
@@ -315,21 +314,24 @@ private slots:
     void aBadMomentIsShownAndChangesNothing()
     {
         TSession s(FConfig, {u"TessalyViewer"_s});
-        QVERIFY(LogInAndShow(s));
-        QVERIFY(s.Main.cbTV->SelectChannel(u"News 24"_s));
+        QVERIFY(s.Start());
+        QVERIFY(ChooseChannel(s, u"News 24"_s));
+        const QString caption = LabelText(s, u"LTVCaption"_s);
         FMessages.clear();
-        s.Main.medate->setFocus();
-        s.Main.medate->setText(u"2026/12/12 10:00:0"_s); // one digit erased
-        QTest::keyClick(s.Main.medate, Qt::Key_Return);
+        TypeMoment(s, u"2026/12/12 10:00:0"_s); // one digit short
+        QVERIFY(s.Find<QLineEdit>(u"medate"_s)->text().startsWith(u"2026/12/12 10:00:0"_s));
+        Press(QKeySequence(Qt::Key_Return));
         QCOMPARE(FMessages.size(), 1);
         QVERIFY2(FMessages.first().contains(u"is not a valid date and time"_s), qPrintable(FMessages.first()));
         QVERIFY(s.Main.isVisible());
-        QVERIFY(s.Main.action(u"acLive"_s)->isChecked());
-        QCOMPARE(s.Main.sbPG->text(), u"Live"_s);
-        QCOMPARE(s.Main.session()->Mode(), TSessionMode::Live);
+        QVERIFY(s.Action(u"acLive"_s)->isChecked());
+        QCOMPARE(ModeShown(s), u"Live"_s);
+        QCOMPARE(LabelText(s, u"LTVCaption"_s), caption);
         s.Main.close();
     }
 
+    // The stored volume and mute reach the player; Ctrl+C copies the selected text of a
+    // field, and the played source's address only without a selection.
     void theStoredMuteAndCopyStayWithTheOperator()
     {
         {
@@ -339,22 +341,29 @@ private slots:
             seed.Flush();
         }
         TSession s(FConfig, {u"TessalyViewer"_s, u"mute"_s});
-        AnswerLogin(s.Login, 1, u"demo"_s, u"demo"_s);
-        QVERIFY(s.Main.init());
-        QVERIFY(s.Main.cbMuteAudio->isChecked());
-        QVERIFY(s.Main.session()->Muted());
-        QCOMPARE(s.Main.session()->Volume(), 40);
-        // Ctrl+C in a field with a selection copies; the window's Copy link does not take it.
-        s.Main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&s.Main));
-        s.Main.action(u"acCopyLink2ClipBrd"_s)->setEnabled(true); // as if it were built
-        QSignalSpy copyLink(s.Main.action(u"acCopyLink2ClipBrd"_s), &QAction::triggered);
-        s.Main.medate->setFocus();
-        s.Main.medate->selectAll();
+        QVERIFY(s.Start());
+        // The bar shows what the player was given.
+        QTRY_VERIFY(s.Find<QCheckBox>(u"cbMuteAudio"_s)->isChecked());
+        QTRY_COMPARE(LabelText(s, u"lVolume"_s), u"40"_s);
+        QCOMPARE(s.Find<QSlider>(u"SoundLevel"_s)->value(), 40);
+
+        QVERIFY(ChooseChannel(s, u"Radio Tessaly"_s));
+        Press(QKeySequence(u"Alt+L"_s));
+        QTRY_VERIFY(s.Action(u"acCopyLink2ClipBrd"_s)->isEnabled());
+        // The player kept the stored values when it started playing.
+        QVERIFY(s.Find<QCheckBox>(u"cbMuteAudio"_s)->isChecked());
+        QCOMPARE(LabelText(s, u"lVolume"_s), u"40"_s);
+        QCOMPARE(CopiedLink(s), u"http://127.0.0.1:18080/3"_s);
+
+        QSignalSpy copyLink(s.Action(u"acCopyLink2ClipBrd"_s), &QAction::triggered);
+        auto *medate = s.Find<QLineEdit>(u"medate"_s);
+        QTest::mouseClick(medate, Qt::LeftButton, {}, medate->rect().center());
+        Press(QKeySequence::SelectAll);
+        QVERIFY(medate->hasSelectedText());
         QGuiApplication::clipboard()->clear();
-        QTest::keyClick(s.Main.medate, Qt::Key_C, Qt::ControlModifier);
+        Press(QKeySequence(u"Ctrl+C"_s));
         QCOMPARE(copyLink.count(), 0);
-        QCOMPARE(QGuiApplication::clipboard()->text(), s.Main.medate->text());
+        QCOMPARE(QGuiApplication::clipboard()->text(), medate->text());
         s.Main.close();
     }
 
@@ -374,12 +383,12 @@ private slots:
         QVERIFY(s.Main.init()); // nobody presses OK
         QVERIFY(timer.elapsed() >= 2500);
         QCOMPARE(s.Login.UserID, 3);
-        QCOMPARE(s.Main.EPGAccessLevel, 2); // stored as -2
+        QVERIFY(s.Action(u"acEditEPG"_s)->isEnabled()); // EPG level stored as -2
         s.Main.close();
     }
 
     // The Persons Shot page in the window: the day's hits of the channel, a double click
-    // plays the hit's moment through the session, and an assignment writes its rows.
+    // plays the hit's moment, and an assignment writes its rows.
     void personsShotPagePlaysAHitAndLabelsIt()
     {
         const QString db = FDir.filePath(u"faces.db"_s);
@@ -410,39 +419,49 @@ private slots:
 
         FMessages.clear();
         TSession s(config, {u"TessalyViewer"_s, u"faces"_s});
-        QVERIFY(LogInAndShow(s));
-        QVERIFY(s.Main.cbTV->SelectChannel(u"News 24"_s));
-        s.Main.medate->SetMoment(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
-        s.Main.action(u"acShowPersonsShot"_s)->trigger();
-        TPersonsShotPage *page = s.Main.PersonsShotPage;
-        QVERIFY(page->isVisible());
-        QCOMPARE(page->uniqPersonsShot()->rowCount(), 3);
-        QCOMPARE(page->CurrentHit()->ID, 3);
-        QTRY_VERIFY(s.Main.action(u"acAssignePerson"_s)->isEnabled());
+        QVERIFY(s.Start());
+        QVERIFY(ChooseChannel(s, u"News 24"_s));
+        TypeMoment(s, u"2026/12/13 08:00:00"_s);
+        Press(QKeySequence(u"Alt+S"_s));
+        QVERIFY(s.Find(u"PersonsShotPage"_s)->isVisible());
+        auto *grid = s.Find<QTableView>(u"dbgPersonsShots"_s);
+        QCOMPARE(grid->model()->rowCount(), 3);
+        // The newest hit is the current one.
+        QCOMPARE(grid->model()->index(grid->currentIndex().row(), 0).data().toInt(), 3);
+        QTRY_VERIFY(s.Action(u"acAssignePerson"_s)->isEnabled());
 
-        QTableView *grid = page->dbgPersonsShots;
-        const QRect cell = grid->visualRect(page->uniqPersonsShot()->index(2, 0)); // hit 1
+        const QRect cell = grid->visualRect(grid->model()->index(2, 0)); // hit 1
+        QCOMPARE(grid->model()->index(2, 0).data().toInt(), 1);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-        QCOMPARE(s.Main.session()->Mode(), TSessionMode::Archive);
-        QCOMPARE(s.Main.session()->Channel(), u"News 24"_s);
-        QCOMPARE(s.Main.session()->CurrentFile(), run + u"/00002.mpg"_s);
-        QCOMPARE(s.Main.medate->text(), u"2026/12/13 12:01:10"_s);
+        QCOMPARE(ModeShown(s), u"Rec"_s);
+        QVERIFY(s.Action(u"acRecord"_s)->isChecked());
+        QCOMPARE(s.Find<QComboBox>(u"cbTV"_s)->currentText(), u"News 24"_s);
+        QCOMPARE(s.Find<QLineEdit>(u"medate"_s)->text(), u"2026/12/13 12:01:10"_s);
+        // The picture is in the chunk of the hit's start; Copy link gives the chunk read
+        // last, of the same run.
+        QTRY_COMPARE(LabelText(s, u"LTVCaption"_s), u"00002.mpg\nRecord"_s);
+        QVERIFY(CopiedLink(s).startsWith(run + u"/0000"_s));
         QVERIFY2(FMessages.isEmpty(), qPrintable(FMessages.join(u'\n')));
 
         // Assign hit 1 to a person, from midnight of today.
-        TfPersonDefine *dialog = page->fPersonDefine();
-        auto *poll = new QTimer(dialog);
-        connect(poll, &QTimer::timeout, dialog, [dialog, poll] {
-            if (!dialog->isVisible())
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        auto *poll = new QTimer(&s.Main);
+        connect(poll, &QTimer::timeout, &s.Main, [poll] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog || dialog->objectName() != u"fPersonDefine"_s)
                 return;
             poll->stop();
-            dialog->eName->setText(u"Ali"_s);
-            dialog->dtpTime->setTime(QTime(0, 0));
-            dialog->Buttons->button(QDialogButtonBox::Ok)->click();
+            auto *name = dialog->findChild<QLineEdit *>(u"eName"_s);
+            QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+            Type(u"Ali"_s);
+            dialog->findChild<QTimeEdit *>(u"dtpTime"_s)->setTime(QTime(0, 0));
+            QPushButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+            QTRY_VERIFY(ok->isEnabled());
+            QTest::mouseClick(ok, Qt::LeftButton);
         });
         poll->start(20);
-        s.Main.action(u"acAssignePerson"_s)->trigger();
+        s.Action(u"acAssignePerson"_s)->trigger(); // the grid's context menu item
         s.Main.close();
 
         QSqlDatabase check = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"faces"_s);

@@ -10,7 +10,9 @@
 #include "UDMCommon.h"
 #include "UDateEntry.h"
 #include "ULogin.h"
+#include "MainSession.h"
 #include "UMain.h"
+#include "WindowProbe.h"
 #include "ULog.h"
 #include "UMessages.h"
 #include "UMpvPlayer.h"
@@ -19,6 +21,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlError>
@@ -114,40 +117,41 @@ private slots:
                           .arg(FServer->Host).arg(FServer->Port).arg(FDataBase, FServer->User, FServer->Password, FRoot + u"/snaps"_s)
                           .toUtf8());
         }
-        TUserStore store(u"TessalyViewer"_s, QString());
-        TDMCommon dm;
-        TFAbout about;
-        TStyleManager styles(store, QString(), QString());
-        TfmLogin login(dm, store, {u"TessalyViewer"_s, u"demo"_s, u"demo"_s});
-        Tfmain main(TMainContext{store, dm, login, about, styles, config, [] {
-            TMpvPlayer::TOptions options;
-            options.AudioOutput = u"null"_s;
-            return std::unique_ptr<TPlayer>(std::make_unique<TMpvPlayer>(options));
-        }});
-        QTimer::singleShot(200, &login, [&login] { login.btnOk->click(); });
-        QVERIFY(main.init());
-        QVERIFY(main.cbTV->SelectChannel(u"News 24"_s));
+        TMainSession s(config, QString(), {u"TessalyViewer"_s, u"demo"_s, u"demo"_s});
+        QVERIFY(s.Start());
+        QVERIFY(ChooseChannel(s, u"News 24"_s));
         const QString day = DateToDisplayStr(QDate::currentDate());
+        const QString gregorian = QDate::currentDate().toString(u"yyyy/MM/dd"_s);
+        const QDateTime at10(QDate::currentDate(), QTime(10, 0, 0));
 
         QString error;
         QVERIFY2(Fixture(u"pause"_s, &error), qPrintable(error));
         FPaused = true;
-        main.medate->setText(day + u" 10:00:02"_s);
-        main.action(u"acRecord"_s)->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(main.session()->PlayTimeMs() > 1500, 10000);
-        QCOMPARE(main.session()->Mode(), TSessionMode::Archive);
-        main.action(u"acLive"_s)->trigger();
-        QCOMPARE(main.session()->Mode(), TSessionMode::Live);
-        main.medate->setText(day + u" 10:00:05"_s);
-        main.action(u"acRecord"_s)->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(main.session()->PlayTimeMs() > 1000, 10000);
-        QCOMPARE(main.session()->Mode(), TSessionMode::Archive);
+        TypeMoment(s, day + u" 10:00:02"_s);
+        Press(QKeySequence(u"Alt+R"_s));
+        const auto shown = [&s] {
+            QString text = LabelText(s, u"LCurrent"_s) + u" | "_s + LabelText(s, u"LTVCaption"_s) + u" | "_s
+                           + s.Find<QLineEdit>(u"medate"_s)->text();
+            return text.replace(u'\n', u' ');
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(ClockShown(s) >= at10.addMSecs(3500), qPrintable(shown()), 10000); // 1.5 s played
+        QCOMPARE(ModeShown(s), u"Rec"_s);
+        QVERIFY(LabelText(s, u"LTVCaption"_s).endsWith(u"\nRecord"_s));
+        QVERIFY(Activate(s));
+        Press(QKeySequence(u"Alt+L"_s));
+        QCOMPARE(ModeShown(s), u"Live"_s);
+        QCOMPARE(LabelText(s, u"LTVCaption"_s), u"News 24\nLive"_s);
+        TypeMoment(s, day + u" 10:00:05"_s);
+        Press(QKeySequence(u"Alt+R"_s));
+        QTRY_VERIFY2_WITH_TIMEOUT(ClockShown(s) >= at10.addMSecs(6000), qPrintable(shown()), 10000); // 1 s played
+        QCOMPARE(ModeShown(s), u"Rec"_s);
+        QVERIFY(LabelText(s, u"LTVCaption"_s).endsWith(u"\nRecord"_s));
         QTRY_COMPARE(messages.size(), 1); // told once
         QVERIFY2(messages.first().startsWith(u"The database connection was lost."_s), qPrintable(messages.first()));
 
         QVERIFY2(Fixture(u"resume"_s, &error), qPrintable(error));
         FPaused = false;
-        main.close(); // the LogOut row goes after the kept ones
+        s.Main.close(); // the LogOut row goes after the kept ones
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 20000);
 
         TDMCommon check;
@@ -156,7 +160,6 @@ private slots:
         QStringList got;
         while (rows.next())
             got << rows.value(0).toString() + u'|' + rows.value(1).toString();
-        const QString gregorian = QDate::currentDate().toString(u"yyyy/MM/dd"_s);
         QCOMPARE(got, (QStringList{u"|Login"_s, u"News 24|"_s + gregorian + u" 10:00:03"_s, u"News 24|Live"_s,
                                    u"News 24|"_s + gregorian + u" 10:00:06"_s, u"|LogOut"_s}));
 
