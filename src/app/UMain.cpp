@@ -634,13 +634,23 @@ void Tfmain::acExtractVideoExecute(int tag)
         ShowMessage(u"Mark Out is not after Mark In: there is no clip to extract."_s);
         return;
     }
-    // A programme still being recorded: its end is not in the archive yet.
-    if (s->DurationMs() > 0 && markOut > s->DurationMs()) {
-        ShowMessage(u"The marked range ends at "_s + MSecToTimeStr(markOut) + u", but the recording reaches only "_s
-                    + MSecToTimeStr(s->DurationMs()) + u" so far: extract it once it is recorded to its end."_s);
-        return;
+    // A mark-out past the chunks joined so far (a programme marked from the guide): the
+    // job takes the chunks that follow up to it, when the archive holds them yet.
+    QString chunks = s->ChunkList();
+    if (s->DurationMs() > 0 && markOut > s->DurationMs() && s->StreamStart().isValid()) {
+        const TChunkRange range = FLocator->ChunksBetween(s->Channel(), s->StreamStart().addMSecs(markIn),
+                                                          s->StreamStart().addMSecs(markOut));
+        if (!range.Complete) {
+            ShowMessage(u"The marked range ends at "_s + DateTimeToDisplayStr(s->StreamStart().addMSecs(markOut))
+                        + u", but the recording reaches only "_s + DateTimeToDisplayStr(range.CoveredTo)
+                        + u" so far: extract it once it is recorded to its end."_s);
+            return;
+        }
+        for (const QString &chunk : range.Chunks)
+            if (!s->Chunks().contains(chunk))
+                chunks += chunk + u'|';
     }
-    ConvertVideo(tag, channel, s->ChunkList(), FContext.DM.Now_(), markIn / 1000, (markOut - markIn) / 1000);
+    ConvertVideo(tag, channel, chunks, FContext.DM.Now_(), markIn / 1000, (markOut - markIn) / 1000);
 }
 
 void Tfmain::acShowServerTimerStatusExecute()

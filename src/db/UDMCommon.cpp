@@ -135,7 +135,11 @@ QString ConnectOptions(TDialect dialect, int timeoutSeconds)
         // Without a login time-out a peer that accepts and never answers hangs forever.
         return u"SQL_ATTR_LOGIN_TIMEOUT=%1"_s.arg(timeoutSeconds);
     case TDialect::MySql:
-        return u"MYSQL_OPT_CONNECT_TIMEOUT=%1"_s.arg(timeoutSeconds);
+        // A server that stops answering mid-session counts as lost after a few seconds
+        // (the outage spool takes over) instead of holding the window until TCP gives up.
+        return u"MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%2"_s
+            .arg(timeoutSeconds)
+            .arg(TDMCommon::AnswerTimeoutSeconds);
     case TDialect::SQLite:
         break;
     }

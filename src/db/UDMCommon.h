@@ -60,6 +60,8 @@ public:
     static constexpr int ReconnectIntervalMs = 3000;
     // Connect time-out of a reconnect, in seconds (the login waits longer).
     static constexpr int ReconnectTimeoutSeconds = 2;
+    // How long a statement may wait for the server's answer (MySQL).
+    static constexpr int AnswerTimeoutSeconds = 3;
 
     explicit TDMCommon(QObject *parent = nullptr, const TClock *clock = nullptr);
     ~TDMCommon() override;

@@ -161,6 +161,15 @@ private slots:
                  qPrintable(LabelText(s, u"Lstart"_s) + u" in a stream from "_s + streamStart.toString(u"HH:mm:ss.zzz"_s)));
         QCOMPARE(LabelText(s, u"lDuration"_s), u"00:00:15"_s);
         QTest::mouseClick(clock, Qt::RightButton, {}, clock->rect().center()); // the wall clock again
+        // Extract offers the programme's length, not what the stream has loaded.
+        QString offered;
+        const auto extract = WhenModal(u"fConvertDialog"_s, [&offered](QWidget *dialog) {
+            offered = dialog->findChild<QLineEdit *>(u"meDuration"_s)->text();
+            Press(QKeySequence(Qt::Key_Escape));
+        });
+        QVERIFY(Activate(s));
+        Press(QKeySequence(u"Ctrl+1"_s));
+        QTRY_COMPARE(offered, u"000:15"_s);
         QImage frame;
         auto *panel = s.Find<TVideoPanel>(u"PGM1"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!(frame = panel->frame()).isNull(), 10000);

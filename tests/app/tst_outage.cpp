@@ -45,6 +45,8 @@ bool Fixture(const QString &command, QString *error)
     return true;
 }
 
+QDate ArchiveDay() { return QDate::currentDate().addDays(-1); }
+
 bool MakeChunks(const QString &folder, int seconds)
 {
     QProcess ffmpeg;
@@ -77,11 +79,12 @@ private slots:
         QDir(FRoot).removeRecursively();
         qputenv("XDG_CONFIG_HOME", (FRoot + u"/config"_s).toUtf8());
         qputenv("XDG_STATE_HOME", (FRoot + u"/state"_s).toUtf8());
-        // Today's archive of "News 24": one run of three 3-second chunks ending at 10:00:09.
-        const QString run = FRoot + u"/news24/"_s + QDate::currentDate().toString(u"yyyyMMdd"_s) + u"/run"_s;
+        // Yesterday's archive of "News 24" (recorded, whatever the time of day the test runs):
+        // one run of three 3-second chunks ending at 10:00:09.
+        const QString run = FRoot + u"/news24/"_s + ArchiveDay().toString(u"yyyyMMdd"_s) + u"/run"_s;
         QVERIFY(QDir().mkpath(run));
         QVERIFY(MakeChunks(run, 9));
-        const QDateTime start(QDate::currentDate(), QTime(10, 0, 0));
+        const QDateTime start(ArchiveDay(), QTime(10, 0, 0));
         for (int k = 1; k <= 3; ++k)
             QVERIFY(SetLastWrite(run + u"/%1.mpg"_s.arg(k, 5, 10, QChar(u'0')), start.addSecs(3 * k)));
         QVERIFY(SetLastWrite(run, start.addSecs(9)));
@@ -120,9 +123,9 @@ private slots:
         TMainSession s(config, QString(), {u"TessalyViewer"_s, u"demo"_s, u"demo"_s});
         QVERIFY(s.Start());
         QVERIFY(ChooseChannel(s, u"News 24"_s));
-        const QString day = DateToDisplayStr(QDate::currentDate());
-        const QString gregorian = QDate::currentDate().toString(u"yyyy/MM/dd"_s);
-        const QDateTime at10(QDate::currentDate(), QTime(10, 0, 0));
+        const QString day = DateToDisplayStr(ArchiveDay());
+        const QString gregorian = ArchiveDay().toString(u"yyyy/MM/dd"_s);
+        const QDateTime at10(ArchiveDay(), QTime(10, 0, 0));
 
         QString error;
         QVERIFY2(Fixture(u"pause"_s, &error), qPrintable(error));
