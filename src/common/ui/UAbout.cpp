@@ -26,6 +26,7 @@ TFAbout::TFAbout(QWidget *parent)
     FVle->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FVle->setSelectionBehavior(QAbstractItemView::SelectRows);
     FVle->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    FVle->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents); // shortcuts whole
     FVle->installEventFilter(this); // Esc and Space close the window even from the list
     auto *ok = new QPushButton(u"OK"_s, this);
     ok->setObjectName(u"btnOk"_s);
@@ -56,7 +57,10 @@ void TFAbout::DoActive(const QList<QAction *> &actions)
             addRow(category, QString());
         }
         const QVariant hint = action->property(HintProperty);
-        addRow(u"      "_s + (hint.isValid() ? hint.toString() : action->statusTip()),
+        QString text = hint.isValid() ? hint.toString() : action->statusTip();
+        if (text.isEmpty())
+            text = action->text(); // a command without a hint is listed by its caption
+        addRow(u"      "_s + text,
                action->shortcut().toString(QKeySequence::PortableText));
     }
 }
