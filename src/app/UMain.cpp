@@ -229,13 +229,7 @@ bool Tfmain::CreateSession(const QString &render)
 // window follows the main session's signals through its owner, across swaps.
 void Tfmain::ConnectPlayback()
 {
-    auto onSession = [this](const QString &name, void (TPlayerSession::*command)()) {
-        connect(action(name), &QAction::triggered, this, [this, command] {
-            if (TPlayerSession *s = session())
-                (s->*command)();
-        });
-    };
-    onSession(u"acPlayPause"_s, &TPlayerSession::TogglePause);
+    connect(action(u"acPlayPause"_s), &QAction::triggered, this, [this] { session()->TogglePause(); });
     connect(action(u"acMarkIn"_s), &QAction::triggered, this, [this] { session()->SetMarkIn(); });
     connect(action(u"acMarkOut"_s), &QAction::triggered, this, [this] { session()->SetMarkOut(); });
     for (const QString &name : {u"ac1Framebackward"_s, u"ac1secBackward"_s, u"ac10SecondBackward"_s,
@@ -535,7 +529,6 @@ void Tfmain::acLiveExecute()
     });
     if (FMainPicture->PlayLive(cbTV->SelectedChannel()))
         restore.dismiss();
-    ShowStartHint();
 }
 
 void Tfmain::acRecordExecute()
@@ -547,7 +540,6 @@ void Tfmain::acRecordExecute()
     const QDateTime moment = medate->Moment(); // a text that is no moment says so and changes nothing
     if (FMainPicture->PlayAt(cbTV->SelectedChannel(), moment))
         restore.dismiss();
-    ShowStartHint();
 }
 
 void Tfmain::ShowSidePage(QWidget *page)

@@ -38,7 +38,7 @@ TMainCommands::TMainCommands(const TParts &parts)
     TMainPicture &picture = FParts.Picture;
     // A drag starts only on the panel that fills the area.
     for (TVideoPanel *panel : {FParts.Layout.PGM(), FParts.Layout.PVW()})
-        FDragSources << new TFileDragSource(panel, [this, panel] {
+        new TFileDragSource(panel, [this, panel] { // the panel owns it
             return panel == FParts.Layout.PGM() ? DragOutFile() : QString();
         });
     // Each player answers its own snapshot requests, whichever panel it draws on by then.

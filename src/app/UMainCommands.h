@@ -73,7 +73,6 @@ private:
     TStreamMenus *FStreamMenus = nullptr;
     TLoadingAnimation *FAnimator;
     TFileDropTarget *FDropTarget;
-    QList<TFileDragSource *> FDragSources;
     // Snapshots asked for and not yet saved: the player asked, the name, the overlay's
     // text and the panel's size then.
     struct TPending {
