@@ -38,8 +38,8 @@ for _ in $(seq 1 240); do
 done
 
 # The recorder of the live channels for "Server Timers" and the Extract dialog's Server
-# page: a VDR answering SVDRP on 17080 (the live port 18080 minus 1000), when installed.
-sh demo/tools/demo_vdr.sh start "$VDRDIR" 17080 \
+# page: a VDR answering SVDRP on the live port (18080 unless DEMO_LIVE_PORT) minus 1000, when installed.
+sh demo/tools/demo_vdr.sh start "$VDRDIR" $(( ${DEMO_LIVE_PORT:-18080} - 1000 )) \
   || echo "No VDR in this demo: recorder timers are not available (see above)."
 
 status=0

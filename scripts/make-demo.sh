@@ -10,7 +10,11 @@ DEMO=${1:-$(pwd)/demo/run}
 mkdir -p "$DEMO/archive" "$DEMO/snapshots"
 DB="$DEMO/demo.db"
 rm -f "$DB"
-{ cat db/schema/sqlite.sql; sed "s|@ARCHIVE@|$DEMO/archive|g" db/demo/seed.sql; } | sqlite3 "$DB"
+# The recorder simulator's live port (DEMO_LIVE_PORT, default 18080; its recorder answers
+# on that port minus 1000), so that two demos can run side by side.
+{ cat db/schema/sqlite.sql
+  sed -e "s|@ARCHIVE@|$DEMO/archive|g" -e "s|127.0.0.1:18080/|127.0.0.1:${DEMO_LIVE_PORT:-18080}/|g" \
+    db/demo/seed.sql; } | sqlite3 "$DB"
 # The video-wall command port (DEMO_COMMAND_PORT, default 5500), on loopback.
 sed -e "s|@DEMO@|$DEMO|g" -e "s|@PORT@|${DEMO_COMMAND_PORT:-5500}|g" demo/TConfig.ini.in > build/bin/TConfig.ini
 python3 demo/tools/make_guide.py --db "$DB"
