@@ -307,6 +307,7 @@ TMpvPlayer::TMpvPlayer(const TOptions &options, QObject *parent)
     FClock.start();
     mpv_observe_property(FMpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(FMpv, 0, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(FMpv, 0, "demuxer-cache-duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(FMpv, 0, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(FMpv, 0, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(FMpv, 0, "track-list", MPV_FORMAT_NODE);
@@ -563,6 +564,11 @@ qint64 TMpvPlayer::CurrentTimeUs() const
     return FTimePos < 0 ? -1 : qint64(std::llround(FTimePos * 1e6));
 }
 
+qint64 TMpvPlayer::BufferedAheadUs() const
+{
+    return FCacheAhead > 0 ? qint64(std::llround(FCacheAhead * 1e6)) : 0;
+}
+
 qint64 TMpvPlayer::DurationUs() const
 {
     return FDuration > 0 ? qint64(std::llround(FDuration * 1e6)) : 0;
@@ -799,6 +805,8 @@ void TMpvPlayer::HandleEvent(const void *eventPtr)
             break;
         else if (name == "time-pos")
             FTimePos = p->format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(p->data) : -1;
+        else if (name == "demuxer-cache-duration")
+            FCacheAhead = p->format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(p->data) : 0;
         else if (name == "duration") {
             FDuration = p->format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(p->data) : 0;
             if (FDuration > 0)

@@ -52,6 +52,7 @@ public:
     void SetVideoFilter(const QString &filter) override;
     void SetReadTimeout(int ms) override;
     qint64 CurrentTimeUs() const override;
+    qint64 BufferedAheadUs() const override;
     qint64 DurationUs() const override;
     TPlayState State() const override { return FState; }
     QImage CurrentFrame() const override;
@@ -129,6 +130,7 @@ private:
     QString FVideoAside; // the video track set aside while no render context exists
     // Observed state, UI thread only.
     double FTimePos = -1;
+    double FCacheAhead = 0;
     double FDuration = 0;
     bool FPause = false;
     bool FEof = false;

@@ -77,6 +77,9 @@ public:
     virtual void SetReadTimeout(int ms) = 0;
     // Presentation time in microseconds from the media start; -1 when none.
     virtual qint64 CurrentTimeUs() const = 0;
+    // Media received and not yet shown, in microseconds: on a live stream, how far the
+    // picture trails what the source sends now.
+    virtual qint64 BufferedAheadUs() const { return 0; }
     virtual qint64 DurationUs() const = 0;
     virtual TPlayState State() const = 0;
     virtual QImage CurrentFrame() const = 0;

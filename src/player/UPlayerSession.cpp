@@ -201,6 +201,8 @@ void TPlayerSession::ResetStream()
     FSignalLost = false;
     FLastTimeUs = -1;
     FLastProgressMs = FClockMs;
+    FLagSamples.fill(0);
+    FLiveLagMs = 0;
     FFollow->stop();
     FReconnect->stop();
 }
@@ -436,7 +438,7 @@ qint64 TPlayerSession::PlayTimeMs() const
 QDateTime TPlayerSession::WallClock() const
 {
     if (FMode == TSessionMode::Live)
-        return FNow();
+        return FNow().addMSecs(-FLiveLagMs);
     if (!FStreamStart.isValid())
         return QDateTime();
     return FStreamStart.addMSecs(PlayTimeMs());
@@ -527,6 +529,11 @@ void TPlayerSession::Tick()
         } else if (FClockMs - FLastProgressMs >= kSignalTimeoutMs) {
             LoseSignal(QString());
         }
+        // The source sends from its last key frame on: the clock shows the picture's
+        // moment, not the moment the source is at.
+        FLagSamples[FLagNext] = FPlayer->BufferedAheadUs() / 1000;
+        FLagNext = (FLagNext + 1) % FLagSamples.size();
+        FLiveLagMs = *std::max_element(FLagSamples.begin(), FLagSamples.end());
     }
     if (FOpened && FMode != TSessionMode::Live) {
         // A chunk that is still being written grows, and the marks follow it until set.

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -200,4 +201,9 @@ private:
     qint64 FLastProgressMs = 0;
     int FReconnectAttempt = 0;
     qint64 FClockMs = 0; // the session's own running time, for the watchdog
+    // Live: how far the picture trails the source, the largest of the last readings of the
+    // engine's buffer (it is fullest just after a packet came, when it holds all the lag).
+    std::array<qint64, 30> FLagSamples{};
+    size_t FLagNext = 0;
+    qint64 FLiveLagMs = 0;
 };

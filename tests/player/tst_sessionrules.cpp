@@ -64,6 +64,8 @@ public:
     void SetVideoFilter(const QString &) override {}
     void SetReadTimeout(int) override {}
     qint64 CurrentTimeUs() const override { return TimeUs; }
+    qint64 BufferedAheadUs() const override { return AheadUs; }
+    qint64 AheadUs = 0;
     qint64 DurationUs() const override { return Duration; }
     TPlayState State() const override { return FState; }
     QImage CurrentFrame() const override { return {}; }
@@ -378,6 +380,26 @@ private slots:
             rig.Session->Tick();
         QVERIFY(rig.Session->SignalLost());
         QCOMPARE(rig.Picture, u"No signal"_s);
+    }
+
+    // The source sends from its last key frame, so the picture may trail it by seconds;
+    // the engine's buffer is fullest (holds the whole lag) just after a packet came.
+    void theLiveClockReadsThePictureNotTheSource()
+    {
+        TRig rig(FTemplate, At(12, 0, 0));
+        QVERIFY(rig.Session->PlayLive(u"News 24"_s));
+        rig.Player->Opened(0);
+        auto run = [&rig](int ticks, qint64 lagMs) {
+            for (int i = 0; i < ticks; ++i) {
+                rig.Player->TimeUs += 100000;
+                rig.Player->AheadUs = (lagMs - 100 * (i % 5)) * 1000; // a packet every 0.5 s
+                rig.Session->Tick();
+            }
+        };
+        run(40, 4000);
+        QCOMPARE(rig.Session->WallClock(), At(11, 59, 56));
+        run(40, 1000); // the engine caught up
+        QCOMPARE(rig.Session->WallClock(), At(11, 59, 59));
     }
 
     void logRowsKeepTheGregorianDateInTheShamsiCalendar()
