@@ -73,8 +73,9 @@ QString TGuideRowEditor::LastEditor(const QString &guideTitle)
     const int userId = FRow.value(u"userid"_s).toInt();
     if (userId == 0)
         return guideTitle;
-    QSqlQuery &query = FDM.OpenQuery(FDM.statements().UserName(userId));
-    return query.isValid() ? query.value(0).toString() : QString();
+    // FirstRow closes the result: an open one keeps other programs from writing to SQLite.
+    const QSqlRecord row = FDM.FirstRow(FDM.statements().UserName(userId));
+    return row.isEmpty() ? QString() : row.value(0).toString();
 }
 
 TStatements::TFieldValues TGuideRowEditor::Changes(const TGuideEdit &edit, const QString &epgId,

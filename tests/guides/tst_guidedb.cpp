@@ -39,6 +39,24 @@ private:
         return editor.RowId();
     }
 
+    // The guide feeder writes to the same SQLite file while an editor is open.
+    bool AnotherProgramCanWrite()
+    {
+        if (FServer)
+            return true;
+        bool written = false;
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"feeder"_s);
+            other.setDatabaseName(FName);
+            other.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=200"_s);
+            QSqlQuery write(other);
+            written = other.open() && write.exec(u"INSERT INTO T_Dictionary (KeyWords) VALUES ('feed')"_s)
+                      && write.exec(u"DELETE FROM T_Dictionary WHERE KeyWords='feed'"_s);
+        }
+        QSqlDatabase::removeDatabase(u"feeder"_s);
+        return written;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -95,6 +113,7 @@ private slots:
         QCOMPARE(editor.CurrentDescription(), u"C it's"_s);
         QCOMPARE(Scalar(u"select UserID from T_EPG where ID=?"_s, {id}).toInt(), 1);
         QCOMPARE(editor.LastEditor(u"EPG"_s), u"Demo Operator"_s);
+        QVERIFY(AnotherProgramCanWrite());
     }
 
     // OK without changes writes nothing and stamps nobody; a moved time is written

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
@@ -315,6 +316,36 @@ private slots:
 
     // Whatever had the focus last time (here OK, clicked), the dialog opens ready for a
     // name: a space typed goes into the name box and labels nothing.
+    // The recogniser and the guide feeder write to the same SQLite file while the operator
+    // looks at a day of hits: the grid must not keep a statement open on it.
+    void aLongDayOfHitsLeavesTheDatabaseWritable()
+    {
+        const QString file = NextDb();
+        TRig rig(file, FDir.path());
+        for (int i = 0; i < 400; ++i)
+            rig.DM.ExecSql({u"INSERT INTO FaceRecognitionHistory (EPGID, startDateTime, endDateTime, Datetime, "
+                            "ImgAddress, PersonName, isRecordedTraffic) VALUES ('1-1-2', ?, ?, ?, 'x.jpg', "
+                            "'Crowd', 1)"_s,
+                            {u"2026-12-13 13:%1:%2"_s.arg(i / 60, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0')),
+                             u"2026-12-13 14:00:00"_s, u"2026-12-13 13:00:00"_s}});
+        rig.Page->OpenPersonsShot();
+        QCOMPARE(rig.Page->uniqPersonsShot()->rowCount() >= 255, true);
+
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"recogniser"_s);
+        other.setDatabaseName(file);
+        other.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=200"_s);
+        QVERIFY(other.open());
+        {
+            QSqlQuery write(other);
+            QVERIFY2(write.exec(u"INSERT INTO person (personName) VALUES ('Written meanwhile')"_s),
+                     qPrintable(write.lastError().text()));
+        }
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"recogniser"_s);
+        QCOMPARE(rig.Ids().size(), 403);
+    }
+
     void personDialogOpensOnTheName()
     {
         TRig rig(NextDb(), FDir.path());

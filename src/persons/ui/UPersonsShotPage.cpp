@@ -160,6 +160,10 @@ void TPersonsShotPage::RunQuery(const TSqlStatement &statement, int keepHitId)
     FRereading = true;
     auto done = qScopeGuard([this] { FRereading = false; });
     FModel->setQuery(FContext.DM.Query(statement));
+    // Read to the end: a statement left open on a SQLite file keeps the recogniser and the
+    // guide feeder from writing to it.
+    while (FModel->canFetchMore())
+        FModel->fetchMore();
     FModel->SetTitles();
     dbgPersonsShots->setColumnHidden(TPersonsShotModel::colImgAddress, true);
     QHeaderView *header = dbgPersonsShots->horizontalHeader();
