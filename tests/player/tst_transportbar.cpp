@@ -131,6 +131,11 @@ void TestTransportBar::slidersStayPutInEveryLook()
     SaveShot(bar);
     for (const char *name : {"LTVCaption", "Lstart", "lDuration", "lEnd", "LCurrent"})
         VerifyWhole(window.findChild<QLabel *>(QString::fromLatin1(name)));
+    // The outermost texts keep off the window's edges.
+    for (QLabel *label : {window.findChild<QLabel *>(u"LTVCaption"_s), lspeed, lVolume}) {
+        const QRect at(label->mapTo(&window, QPoint()), label->size());
+        QVERIFY2(at.left() >= 4 && at.right() <= window.width() - 5, qPrintable(label->objectName()));
+    }
 }
 
 void TestTransportBar::muteBoxStandsOutInEveryLook_data()
