@@ -59,6 +59,17 @@ void TBuiltInStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *
         painter->restore();
         return;
     }
+    if ((element == PE_IndicatorArrowDown || element == PE_IndicatorArrowUp || element == PE_IndicatorArrowLeft
+         || element == PE_IndicatorArrowRight)
+        && Down(option, widget)) {
+        // The menu arrow of a checked button (the mode button) in the caption's colour.
+        QStyleOption copy(*option);
+        const QColor text = CheckedText(option->palette);
+        for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+            copy.palette.setColor(role, text);
+        QProxyStyle::drawPrimitive(element, &copy, painter, widget);
+        return;
+    }
     if (element != PE_PanelButtonCommand || !Down(option, widget)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
