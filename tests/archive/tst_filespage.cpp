@@ -1,12 +1,15 @@
 // The Files page over a real day folder: columns, the found row centred, playing a row
 // by double click and by Enter, the busy cursor while the disk is read.
 #include "TestFiles.h"
+#include "TestLooks.h"
 #include "UArchive.h"
 #include "UFilesPage.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,26 +25,39 @@ class TestFilesPage : public QObject {
 
 private slots:
     void listAndPlay();
+    void columnsShowWithoutScrollBar_data();
+    void columnsShowWithoutScrollBar();
 };
 
-void TestFilesPage::listAndPlay()
+namespace {
+// A day folder "<root>/20240723/r/" with three chunks ending 09:55, 10:05 and 10:15.
+QString MakeDay(const QString &root)
 {
-    const QString tmp = qEnvironmentVariable("TESSALY_TEST_TMP", QDir::tempPath());
-    QDir().mkpath(tmp);
-    QTemporaryDir dir(tmp + u"/page-XXXXXX"_s);
-    const QString run = dir.path() + u"/20240723/r/"_s;
-    QVERIFY(QDir().mkpath(run));
+    const QString run = root + u"/20240723/r/"_s;
+    QDir().mkpath(run);
     auto setTime = [](const QString &path, const QString &local) {
         return SetLastWrite(path, QDateTime::fromString(local, u"yyyy-MM-dd HH:mm:ss"_s));
     };
     const QStringList ends{u"09:55:00"_s, u"10:05:00"_s, u"10:15:00"_s};
     for (int i = 0; i < ends.size(); ++i) {
         QFile f(run + u"000%1.mpg"_s.arg(i + 1));
-        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (!f.open(QIODevice::WriteOnly))
+            return QString();
         f.close();
-        QVERIFY(setTime(f.fileName(), u"2024-07-23 "_s + ends[i]));
+        if (!setTime(f.fileName(), u"2024-07-23 "_s + ends[i]))
+            return QString();
     }
-    QVERIFY(setTime(run, u"2024-07-23 10:15:00"_s));
+    return setTime(run, u"2024-07-23 10:15:00"_s) ? run : QString();
+}
+} // namespace
+
+void TestFilesPage::listAndPlay()
+{
+    const QString tmp = qEnvironmentVariable("TESSALY_TEST_TMP", QDir::tempPath());
+    QDir().mkpath(tmp);
+    QTemporaryDir dir(tmp + u"/page-XXXXXX"_s);
+    const QString run = MakeDay(dir.path());
+    QVERIFY(!run.isEmpty());
 
     TDayFileList list;
     TFilesPage page(list);
@@ -85,6 +101,36 @@ void TestFilesPage::listAndPlay()
     QTest::mouseDClick(lv->viewport(), Qt::LeftButton, {}, rect.center());
     QCOMPARE(play.size(), 1);
     QCOMPARE(play.takeFirst().at(0).toString(), run + u"0003.mpg"_s);
+}
+
+void TestFilesPage::columnsShowWithoutScrollBar_data()
+{
+    QTest::addColumn<QString>("sheet");
+    for (const auto &[name, sheet] : Looks())
+        QTest::newRow(qPrintable(name)) << sheet;
+}
+
+// The three shown columns fit the side panel: no horizontal scroll bar for a hidden column.
+void TestFilesPage::columnsShowWithoutScrollBar()
+{
+    QFETCH(QString, sheet);
+    ApplyLook(sheet);
+    const auto restore = qScopeGuard([] { ApplyLook(QString()); });
+    const QString tmp = qEnvironmentVariable("TESSALY_TEST_TMP", QDir::tempPath());
+    QDir().mkpath(tmp);
+    QTemporaryDir dir(tmp + u"/page-XXXXXX"_s);
+    QVERIFY(!MakeDay(dir.path()).isEmpty());
+    TDayFileList list;
+    TFilesPage page(list);
+    page.resize(300, 200);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(FindFileInTime(list, dir.path() + u"/#Date"_s, u"2024/07/23 10:00:00"_s, 0, u"C"_s, true).Found);
+    QCoreApplication::processEvents();
+    SaveShot(&page);
+    QTreeWidget *lv = page.findChild<QTreeWidget *>(u"lv"_s);
+    QVERIFY(lv->header()->length() <= lv->viewport()->width());
+    QVERIFY(!lv->horizontalScrollBar()->isVisible());
 }
 
 QTEST_MAIN(TestFilesPage)

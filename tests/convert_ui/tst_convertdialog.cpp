@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
 #include <QScopeGuard>
@@ -277,6 +278,23 @@ private slots:
             if ((caption || qobject_cast<QCheckBox *>(w)) && w->isVisible())
                 QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->property("text").toString()));
         }
+
+        // A long destination leaves the dialog as wide as it was and ends clear of "---".
+        const int width = Dialog().width();
+        QLabel *destination = Dialog().lFileName;
+        destination->setText(u"/srv/archive/exports/2026/December/Channel One Evening News_012-34_005-00.mpg"_s);
+        QCoreApplication::processEvents();
+        QCOMPARE(Dialog().width(), width);
+        const QImage label = destination->grab().toImage();
+        const QColor background = InkOf(label, label.rect()).Background;
+        int last = -1;
+        for (int x = 0; x < label.width(); ++x)
+            for (int y = 0; y < label.height(); ++y)
+                if (Contrast(label.pixelColor(x, y), background) > 1.5)
+                    last = x;
+        QVERIFY(last > 0);
+        const int gap = Dialog().BitBtn3->mapTo(&Dialog(), QPoint()).x() - destination->mapTo(&Dialog(), QPoint(last, 0)).x();
+        QVERIFY2(gap >= 10, qPrintable(u"%1 px before the button"_s.arg(gap)));
     }
 
     void weekDaysTickWhereClicked_data()

@@ -3,6 +3,7 @@
 #include "UConfig.h"
 #include "UConverter.h"
 #include "UConverterQueue.h"
+#include "TestLooks.h"
 #include "URegistry.h"
 #include "ufrConverter.h"
 
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -207,6 +209,40 @@ private slots:
         QVERIFY(!again.cbOnTop->isChecked());
         QVERIFY(again.cbCloseWhenNoJobs->isChecked());
         again.Deinit();
+    }
+
+    void barShowsWholeInEveryLook_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        for (const auto &[name, sheet] : Looks())
+            QTest::newRow(qPrintable(name)) << sheet;
+    }
+
+    // At its narrowest, in every look: each control of the bottom bar gets the width its
+    // text asks for, every tick box says what it does, and the end ones keep off the edges.
+    void barShowsWholeInEveryLook()
+    {
+        QFETCH(QString, sheet);
+        ApplyLook(sheet);
+        const auto restore = qScopeGuard([] { ApplyLook(QString()); });
+        TUserStore store(u"TessalyViewer"_s, u"bar"_s);
+        TConverterQueue queue;
+        TFConverter window(store, queue);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(1, window.height());
+        QCoreApplication::processEvents();
+        SaveShot(&window);
+        const QRect bar = window.cbOnTop->geometry().united(window.cbDeleteCompleted->geometry());
+        for (QWidget *w : window.findChildren<QWidget *>()) {
+            if (w->parentWidget() != &window || !w->isVisible() || w->geometry().bottom() < bar.top())
+                continue;
+            const QString name = w->objectName() + u' ' + w->property("text").toString();
+            QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(name));
+            QVERIFY2(w->geometry().left() >= 4 && w->geometry().right() <= window.width() - 5, qPrintable(name));
+            if (auto *box = qobject_cast<QCheckBox *>(w))
+                QVERIFY2(!box->text().isEmpty(), qPrintable(name));
+        }
     }
 
     void snapping_data()

@@ -101,39 +101,6 @@ void WhenShown(std::function<void(T *)> answer)
     timer->start(20);
 }
 
-// Contrast of two colours as the accessibility guidelines define it.
-double Contrast(const QColor &a, const QColor &b)
-{
-    auto luminance = [](const QColor &c) {
-        auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// What an area shows: the colour most of it has, and the text drawn on it (the pixel that
-// stands out most from that colour: the pen where a glyph covers a whole pixel).
-struct TInk {
-    QColor Background, Text;
-};
-TInk InkOf(const QImage &image, const QRect &area)
-{
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb background = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > counts.value(background))
-            background = it.key();
-    TInk ink{QColor(background), QColor(background)};
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (Contrast(QColor(it.key()), ink.Background) > Contrast(ink.Text, ink.Background))
-            ink.Text = QColor(it.key());
-    return ink;
-}
-
 } // namespace
 
 class TestGuidePages : public QObject {
@@ -451,8 +418,7 @@ private slots:
     // background) and still stands apart from a current programme's text (3:1, what the
     // guidelines ask of a cue that is not text: 4.5:1 both ways cannot be had short of
     // pure black on pure white); a checked format button stands apart from the others
-    // (4.5:1 between their backgrounds) and its caption is readable. The built-in look is
-    // the toolkit's own for buttons, so only its grid is held to this.
+    // (4.5:1 between their backgrounds) and its caption is readable.
     void stylesKeepTheCues_data()
     {
         QTest::addColumn<QString>("sheet");
@@ -502,8 +468,6 @@ private slots:
         const double greyed = Contrast(pastInk.Text, currentInk.Text);
         QVERIFY2(greyed >= 3.0, report("past row against a current row", greyed));
 
-        if (sheet.isEmpty())
-            return;
         // The Extract dialog's format buttons: checkable tool buttons, one of them down.
         QWidget formats;
         formats.setObjectName(u"gpFormat"_s);

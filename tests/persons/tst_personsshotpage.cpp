@@ -3,6 +3,7 @@
 // where the selection stops, a double click, and labelling with the rows it writes.
 #include "DateFunc.h"
 #include "TestDb.h"
+#include "TestLooks.h"
 #include "UDMCommon.h"
 #include "UMessages.h"
 #include "UPersonsShotPage.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -136,8 +139,6 @@ private slots:
                 shown << rig.Page->uniqPersonsShot()->headerData(logical, Qt::Horizontal).toString();
         }
         QCOMPARE(shown, (QStringList{u"ID"_s, u"PersonName"_s, u"Start"_s, u"Len"_s}));
-        QCOMPARE(rig.Page->dbgPersonsShots->columnWidth(TPersonsShotModel::colPersonName), 100);
-        QCOMPARE(rig.Page->dbgPersonsShots->columnWidth(TPersonsShotModel::colEnd), 30);
         QCOMPARE(rig.Text(1, TPersonsShotModel::colPersonName), u"Anna Berg"_s);
         QCOMPARE(rig.Text(1, TPersonsShotModel::colStart), u"2026/12/13 12:01:10"_s);
         QCOMPARE(rig.Text(1, TPersonsShotModel::colEnd), u"7"_s);
@@ -163,6 +164,57 @@ private slots:
         SetShamsiMode(false);
         QCOMPARE(rig.Ids(), (QList<int>{3, 2, 1}));
         QCOMPARE(start, u"1405/09/22 12:01:10"_s);
+    }
+
+    void gridShowsItsColumnsWhole_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<int>("width");
+        for (const auto &[name, sheet] : Looks())
+            for (int width : {0, 360}) // 0: the least the page asks for
+                QTest::newRow(qPrintable(u"%1, %2"_s.arg(name, width ? u"%1 px"_s.arg(width) : u"least"_s)))
+                    << sheet << width;
+    }
+
+    // In every look, at the least width the page asks for and wider: no horizontal scroll
+    // bar, every caption whole, and the ID, Start and Len texts whole; the name takes the
+    // room left.
+    void gridShowsItsColumnsWhole()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(int, width);
+        ApplyLook(sheet);
+        const auto restore = qScopeGuard([] { ApplyLook(QString()); });
+        TRig rig(NextDb(), FDir.path());
+        if (width == 0)
+            width = rig.Page->minimumSizeHint().width();
+        rig.Window.resize(width, 500);
+        rig.Page->resize(width, 500);
+        rig.Window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.Window));
+        rig.Page->OpenPersonsShot();
+        QCoreApplication::processEvents();
+        SaveShot(rig.Page);
+        QTableView *grid = rig.Page->dbgPersonsShots;
+        QHeaderView *header = grid->horizontalHeader();
+        QVERIFY(!grid->horizontalScrollBar()->isVisible());
+        QVERIFY(rig.Page->uniqPersonsShot()->rowCount() > 0);
+        for (int column : {int(TPersonsShotModel::colID), int(TPersonsShotModel::colPersonName),
+                           int(TPersonsShotModel::colStart), int(TPersonsShotModel::colEnd)}) {
+            const QString caption = rig.Page->uniqPersonsShot()->headerData(column, Qt::Horizontal).toString();
+            const int left = grid->columnViewportPosition(column);
+            QVERIFY2(left >= 0 && left + grid->columnWidth(column) <= grid->viewport()->width(),
+                     qPrintable(caption + u" lies outside the grid"_s));
+            QVERIFY2(header->sectionSizeHint(column) <= grid->columnWidth(column), qPrintable(caption));
+            if (column == TPersonsShotModel::colPersonName)
+                continue;
+            for (int r = 0; r < rig.Page->uniqPersonsShot()->rowCount(); ++r) {
+                const QString text = rig.Page->uniqPersonsShot()->index(r, column).data().toString();
+                // Drawn 3 px in, up to 1 px before the cell's right edge.
+                QVERIFY2(grid->fontMetrics().horizontalAdvance(text) + 4 <= grid->columnWidth(column),
+                         qPrintable(u"%1 \"%2\" cut"_s.arg(caption, text)));
+            }
+        }
     }
 
     void channelWithoutGuideClosesTheGrid()

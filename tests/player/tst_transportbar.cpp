@@ -9,8 +9,10 @@
 #include "UPlayerSession.h"
 #include "UTransportBar.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -65,6 +67,8 @@ class TestTransportBar : public QObject {
 private slots:
     void slidersStayPutInEveryLook_data();
     void slidersStayPutInEveryLook();
+    void muteBoxStandsOutInEveryLook_data();
+    void muteBoxStandsOutInEveryLook();
 };
 
 void TestTransportBar::slidersStayPutInEveryLook_data()
@@ -127,6 +131,57 @@ void TestTransportBar::slidersStayPutInEveryLook()
     SaveShot(bar);
     for (const char *name : {"LTVCaption", "Lstart", "lDuration", "lEnd", "LCurrent"})
         VerifyWhole(window.findChild<QLabel *>(QString::fromLatin1(name)));
+    // The outermost texts keep off the window's edges.
+    for (QLabel *label : {window.findChild<QLabel *>(u"LTVCaption"_s), lspeed, lVolume}) {
+        const QRect at(label->mapTo(&window, QPoint()), label->size());
+        QVERIFY2(at.left() >= 4 && at.right() <= window.width() - 5, qPrintable(label->objectName()));
+    }
+}
+
+void TestTransportBar::muteBoxStandsOutInEveryLook_data()
+{
+    QTest::addColumn<QString>("sheet");
+    for (const auto &look : Looks())
+        QTest::newRow(qPrintable(look.first)) << look.second;
+}
+
+// The mute box has no caption: on the drawn pixels its box stands at 3:1 or more from the
+// bar around it (what the guidelines ask of a control's outline), and so does the tick.
+void TestTransportBar::muteBoxStandsOutInEveryLook()
+{
+    QFETCH(QString, sheet);
+    ApplyLook(sheet);
+    auto cleanupLook = qScopeGuard([] { ApplyLook(QString()); });
+    QWidget window;
+    auto *bar = new TTransportBar(&window);
+    auto *column = new QVBoxLayout(&window);
+    column->addWidget(bar);
+    window.resize(1024, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *mute = window.findChild<QCheckBox *>(u"cbMuteAudio"_s);
+    QVERIFY(mute && mute->isVisible());
+    // Where the box is drawn, and a pixel of the bar beside it.
+    QStyleOptionButton option;
+    option.initFrom(mute);
+    const QRect box = mute->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, mute);
+    const QImage off = bar->grab().toImage();
+    const QPoint at = mute->mapTo(bar, box.topLeft());
+    const QColor around = off.pixelColor(at.x(), std::max(0, at.y() - 3));
+    const QRect area(at, box.size());
+    double outline = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            outline = std::max(outline, Contrast(off.pixelColor(x, y), around));
+    QVERIFY2(outline >= 3.0, qPrintable(u"box at %1:1"_s.arg(outline, 0, 'f', 2)));
+    mute->setChecked(true);
+    const QImage on = bar->grab().toImage();
+    SaveShot(bar);
+    double tick = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            tick = std::max(tick, Contrast(on.pixelColor(x, y), off.pixelColor(x, y)));
+    QVERIFY2(tick >= 3.0, qPrintable(u"tick at %1:1"_s.arg(tick, 0, 'f', 2)));
 }
 
 QTEST_MAIN(TestTransportBar)

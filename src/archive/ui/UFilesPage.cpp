@@ -27,11 +27,13 @@ TFilesPage::TFilesPage(TDayFileList &list, QWidget *parent)
     lv->setSelectionMode(QAbstractItemView::SingleSelection);
     lv->setSelectionBehavior(QAbstractItemView::SelectRows);
     lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Before any width is set: the header otherwise keeps counting the room the hidden
+    // last column had while it was stretched, and a scroll bar shows for it.
+    lv->header()->setStretchLastSection(false);
     lv->setColumnWidth(ColDate, 80);
     lv->setColumnWidth(ColTime, 65);
     lv->setColumnWidth(ColName, 100);
     lv->setColumnHidden(ColPath, true);
-    lv->header()->setStretchLastSection(false);
     lv->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);

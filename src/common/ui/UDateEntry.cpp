@@ -3,6 +3,8 @@
 
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 using namespace Qt::StringLiterals;
 
@@ -13,8 +15,36 @@ TDateEntry::TDateEntry(QWidget *parent)
     QFont dateFont = font();
     dateFont.setPointSize(15);
     setFont(dateFont);
-    // 146 pixels as designed, wider where the platform's font needs it for 19 characters.
-    setFixedWidth(std::max(146, QFontMetrics(dateFont).horizontalAdvance(u"0000/00/00 00:00:00"_s) + 12));
+    FitWidth();
+}
+
+int WholeTextWidth(const QLineEdit *edit, const QString &widest)
+{
+    const QFontMetrics metrics(edit->font());
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    option.features = QStyleOptionFrame::None;
+    const QMargins margins = edit->textMargins();
+    // The edit's own 2 pixels either side of the text, as it lays its text out.
+    const int text = metrics.horizontalAdvance(widest) + metrics.horizontalAdvance(u'0') + 2 * 2
+                     + margins.left() + margins.right();
+    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, metrics.height()), edit).width();
+}
+
+void TDateEntry::FitWidth()
+{
+    // 146 pixels as designed, wider where the font and the style need it.
+    setFixedWidth(std::max(146, WholeTextWidth(this, u"0000/00/00 00:00:00"_s)));
+}
+
+void TDateEntry::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        FitWidth();
 }
 
 QDateTime TDateEntry::Moment() const

@@ -4,6 +4,11 @@
 #include <QDateTime>
 #include <QLineEdit>
 
+// The width a line edit needs to show `widest` whole, in its font, frame and padding, with
+// room after it for the block a mask draws as the cursor at the end: narrower, the text
+// scrolls and its first digits are cut off.
+int WholeTextWidth(const QLineEdit *edit, const QString &widest);
+
 class TDateEntry : public QLineEdit {
     Q_OBJECT
 public:
@@ -19,4 +24,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void FitWidth();
 };

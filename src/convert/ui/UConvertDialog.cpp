@@ -1,11 +1,13 @@
 #include "UConvertDialog.h"
 #include "UNamed.h"
 #include "Common.h"
+#include "UDateEntry.h"
 #include "DateFunc.h"
 #include "UConverterParams.h"
 #include "UConverterQueue.h"
 #include "UFormatOptions.h"
 #include "UMessages.h"
+#include "UPathLabel.h"
 #include "URegistry.h"
 #include "uSVDRStatus.h"
 #include "uServerTimer.h"
@@ -82,6 +84,9 @@ QLineEdit *MaskEdit(const QString &name, const QString &mask, QWidget *parent)
 {
     auto *edit = Named(new QLineEdit(parent), name);
     edit->setInputMask(mask);
+    QString widest = edit->displayText();
+    widest.replace(u'_', u'0'); // the blanks as digits
+    edit->setMinimumWidth(WholeTextWidth(edit, widest));
     return edit;
 }
 
@@ -127,7 +132,7 @@ TfConvertDialog::TfConvertDialog(TUserStore &store, TConverterQueue &queue, QWid
     tsLocal->setObjectName(u"tsLocal"_s);
     mestarttime = MaskEdit(u"mestarttime"_s, u"0000/00/99 99:99:99;_"_s, tsLocal);
     meDuration = MaskEdit(u"meDuration"_s, u"009:99;_"_s, tsLocal);
-    lFileName = new QLabel(tsLocal);
+    lFileName = new TPathLabel(tsLocal);
     lFileName->setObjectName(u"lFileName"_s);
     lFileName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     BitBtn3 = new QPushButton(u"---"_s, tsLocal);

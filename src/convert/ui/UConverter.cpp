@@ -109,7 +109,9 @@ TFConverter::TFConverter(TUserStore &store, TConverterQueue &queue, QWidget *par
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setSizes({289, 131});
 
-    cbDeleteCompleted = NamedCheckBox(u"cbDeleteCompleted"_s, QString(), this);
+    // Ticked, finished jobs go by themselves; the button beside it removes them now.
+    cbDeleteCompleted = NamedCheckBox(u"cbDeleteCompleted"_s, u"Auto"_s, this);
+    cbDeleteCompleted->setToolTip(u"Delete completed jobs automatically"_s);
     SpeedButton1 = Button(u"SpeedButton1"_s, u"Delete completed"_s, this);
     ParallelProcess = new QSpinBox(this);
     ParallelProcess->setObjectName(u"ParallelProcess"_s);
@@ -124,6 +126,7 @@ TFConverter::TFConverter(TUserStore &store, TConverterQueue &queue, QWidget *par
     cbOnTop->setChecked(true);
 
     auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 2, 4, 2); // the end boxes keep off the window's edges
     bar->addWidget(cbDeleteCompleted);
     bar->addWidget(SpeedButton1);
     bar->addWidget(new QLabel(u"Parallel process"_s, this));

@@ -1,4 +1,5 @@
 #include "UStyleMenu.h"
+#include "UBuiltInStyle.h"
 #include "UMessages.h"
 #include "URegistry.h"
 #include "UStyles.h"
@@ -21,9 +22,7 @@ TStyleManager::TStyleManager(TUserStore &store, QString programDir, QString work
 
 bool TStyleManager::ActivateBuiltIn()
 {
-    qApp->setStyleSheet(QString());
-    if (QStyle *style = QStyleFactory::create(u"Fusion"_s))
-        QApplication::setStyle(style);
+    ApplyBuiltInStyle();
     FActive = QString::fromUtf16(kBuiltInStyleName);
     return true;
 }

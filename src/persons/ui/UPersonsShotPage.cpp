@@ -15,12 +15,16 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSqlRecord>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -82,6 +86,12 @@ TPersonsShotPage::TPersonsShotPage(TPersonsShotContext context, QWidget *parent)
         if (const std::optional<TFaceHit> hit = CurrentHit(); hit && hit->Start.isValid())
             emit playRequested(FChannel, hit->Start);
     });
+
+    // Room for every column whole, and for the vertical scroll bar when the hits fill the grid.
+    const TColumnWidths widths = ColumnWidths();
+    dbgPersonsShots->setMinimumWidth(widths.ID + widths.Name + widths.Start + widths.Len
+                                     + 2 * dbgPersonsShots->frameWidth()
+                                     + dbgPersonsShots->verticalScrollBar()->sizeHint().width());
 
     imgPersonsShot = Named(new QLabel(this), u"imgPersonsShot"_s);
     imgPersonsShot->setAlignment(Qt::AlignCenter);
@@ -170,11 +180,12 @@ void TPersonsShotPage::RunQuery(const TSqlStatement &statement, int keepHitId)
     // Shown in the order ID, PersonName, Start, Len.
     if (header->visualIndex(TPersonsShotModel::colPersonName) != 1)
         header->moveSection(header->visualIndex(TPersonsShotModel::colPersonName), 1);
-    dbgPersonsShots->setColumnWidth(TPersonsShotModel::colID, 40);
-    dbgPersonsShots->setColumnWidth(TPersonsShotModel::colPersonName, 100);
-    dbgPersonsShots->setColumnWidth(TPersonsShotModel::colStart,
-                                    dbgPersonsShots->fontMetrics().horizontalAdvance(u"0000/00/00 00:00:00"_s) + 10);
-    dbgPersonsShots->setColumnWidth(TPersonsShotModel::colEnd, 30);
+    const TColumnWidths widths = ColumnWidths();
+    dbgPersonsShots->setColumnWidth(TPersonsShotModel::colID, widths.ID);
+    dbgPersonsShots->setColumnWidth(TPersonsShotModel::colStart, widths.Start);
+    dbgPersonsShots->setColumnWidth(TPersonsShotModel::colEnd, widths.Len);
+    // The name takes what the others leave, so no scroll bar shows.
+    header->setSectionResizeMode(TPersonsShotModel::colPersonName, QHeaderView::Stretch);
     int row = 0;
     if (keepHitId >= 0) {
         // Fetched on demand: look only through the rows read so far.
@@ -192,6 +203,24 @@ void TPersonsShotPage::RunQuery(const TSqlStatement &statement, int keepHitId)
         FPicture = QImage();
         imgPersonsShot->clear();
     }
+}
+
+TPersonsShotPage::TColumnWidths TPersonsShotPage::ColumnWidths() const
+{
+    const QHeaderView *header = dbgPersonsShots->horizontalHeader();
+    auto caption = [header](const QString &text) {
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.text = text;
+        return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+    };
+    // A cell's text is drawn 3 pixels in; a little air after it.
+    const QFontMetrics cells = dbgPersonsShots->fontMetrics();
+    auto cell = [&cells](const QString &text) { return cells.horizontalAdvance(text) + 3 + 4; };
+    return {std::max({40, caption(u"ID"_s), cell(u"00000"_s)}),
+            std::max({100, caption(u"PersonName"_s)}),
+            std::max(caption(u"Start"_s), cell(u"0000/00/00 00:00:00"_s)),
+            std::max({30, caption(u"Len"_s), cell(u"0000"_s)})};
 }
 
 void TPersonsShotPage::Reread()

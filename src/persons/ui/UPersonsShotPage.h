@@ -87,6 +87,12 @@ private:
     void Timer1Timer();
     void ShowPicture();
     void RunQuery(const TSqlStatement &statement, int keepHitId);
+    // The widths of the ID, Start and Len columns and the least of the name column: each
+    // as wide as its caption and its longest text need in the active style.
+    struct TColumnWidths {
+        int ID, Name, Start, Len;
+    };
+    TColumnWidths ColumnWidths() const;
     void Label(bool newPerson);
 
     TPersonsShotContext FContext;

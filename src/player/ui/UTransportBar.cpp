@@ -115,7 +115,7 @@ TTransportBar::TTransportBar(QWidget *parent)
     for (QToolButton *button : {bbackward, sbPlayPause, bforward})
         transport->addWidget(button);
     auto *grid = new QGridLayout(GridPanel1);
-    grid->setContentsMargins(2, 0, 2, 2);
+    grid->setContentsMargins(6, 0, 6, 2); // the captions and the volume figure keep off the window's edges
     grid->setColumnStretch(0, 4925);
     grid->setColumnMinimumWidth(1, 140);
     grid->setColumnStretch(1, 0);
