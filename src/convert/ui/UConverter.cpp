@@ -110,7 +110,7 @@ TFConverter::TFConverter(TUserStore &store, TConverterQueue &queue, QWidget *par
     Splitter1->setSizes({289, 131});
 
     // Ticked, finished jobs go by themselves; the button beside it removes them now.
-    cbDeleteCompleted = NamedCheckBox(u"cbDeleteCompleted"_s, u"Auto"_s, this);
+    cbDeleteCompleted = NamedCheckBox(u"cbDeleteCompleted"_s, QString(), this);
     cbDeleteCompleted->setToolTip(u"Delete completed jobs automatically"_s);
     SpeedButton1 = Button(u"SpeedButton1"_s, u"Delete completed"_s, this);
     ParallelProcess = new QSpinBox(this);
