@@ -3,6 +3,7 @@
 
 #include "CliArchive.h"
 #include "CliProgress.h"
+#include "CliSignals.h"
 #include "DateFunc.h"
 #include "UConverterQueue.h"
 #include "UFormatOptions.h"
@@ -41,8 +42,9 @@ Options:
                      4 n264 .mp4 (needs a GPU), 5 audio only .mp3
   --bitrate K        kbit/s (default 2000); not for format 0
   --size N           0 full size, 1 half, 2 quarter; not for formats 0 and 5
-  --partial          where the archive starts after --from or ends before --to, export
-                     the part there is (with a warning) instead of failing
+  --partial          where the archive starts after --from, ends before --to or has a
+                     gap (a chunk holding less than its times span), export the part
+                     there is (with a warning naming where) instead of failing
   -o FILE            the output file; it must not exist yet
   -h, --help         show this help
 )"_s;
@@ -179,6 +181,37 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         if (range.CoveredTo.isValid())
             length = qMin(length, start.msecsTo(range.CoveredTo) / 1000.0 - lead);
     }
+    // Each chunk after the first starts where the one before ends. One that holds less media
+    // than that span was cut short (the recorder stopped inside it): ffmpeg would join the
+    // next chunk on seamlessly, so the output's pictures would run past the range's end with
+    // the same length. The rest of its span is a gap, found from the chunks' own times.
+    double gapSeconds = 0;
+    QStringList gaps;
+    QDateTime previousEnd = range.First.End;
+    for (qsizetype i = 1; i < range.Chunks.size() && previousEnd.isValid(); ++i) {
+        const QDateTime chunkEnd = archive.Locator->ChunkEnd(range.Chunks.at(i));
+        if (!chunkEnd.isValid())
+            break;
+        const double held = qMax<qint64>(0, FileDuration(range.Chunks.at(i))) / 1e6;
+        const double span = previousEnd.msecsTo(chunkEnd) / 1000.0;
+        if (span - held > Slack) {
+            const QDateTime gapFrom = qMax(previousEnd.addMSecs(qint64(held * 1000)), start);
+            const QDateTime gapTo = qMin(chunkEnd, end);
+            if (gapFrom < gapTo) {
+                gapSeconds += gapFrom.msecsTo(gapTo) / 1000.0;
+                gaps << u"from "_s + DateTimeToDisplayStr(gapFrom) + u" to "_s + DateTimeToDisplayStr(gapTo);
+            }
+        }
+        previousEnd = chunkEnd;
+    }
+    for (const QString &gap : std::as_const(gaps)) {
+        err << "tessaly clip: the archive has a gap " << gap
+            << (partial ? "; exporting what there is\n"
+                        : "; nothing exported (--partial exports what there is)\n");
+    }
+    if (!gaps.isEmpty() && !partial)
+        return ExitFailed;
+    length -= gapSeconds;
     if (length <= 0) {
         err << "tessaly clip: the archive holds nothing of the range\n";
         return ExitFailed;
@@ -244,9 +277,17 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         }
     });
     QObject::connect(&queue, &TConverterQueue::nothingToRun, &loop, &QEventLoop::quit);
+    // Ctrl+C, a kill or a closed terminal end the job as closing the viewer does: the
+    // encoder is stopped and its temporary file removed.
+    TCliSignalWatch watch;
+    QObject::connect(&watch, &TCliSignalWatch::received, job, [job] { job->Abort(); });
     queue.Start();
     if (!queue.Tick())
         loop.exec();
     queue.Tick(); // shows the end
+    if (watch.Received() != 0) {
+        err << "tessaly clip: stopped by signal " << watch.Received() << "; nothing exported\n";
+        return watch.ExitStatus();
+    }
     return job->StateText() == u"Done"_s ? ExitOk : ExitFailed;
 }

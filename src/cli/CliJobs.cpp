@@ -117,8 +117,8 @@ int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     TConverterQueue queue;
     queue.SetParallel(parallel);
     queue.SetJobsFolder(QDir(folder).absolutePath());
+    // The queue and its jobs log what they say themselves.
     QObject::connect(&queue, &TConverterQueue::message, &queue, [&](const QString &text) {
-        qCInfo(lcConvert).noquote() << text;
         out << text << "\n";
         out.flush();
     });
@@ -130,15 +130,16 @@ int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
                 return;
             QString text = line;
             text.replace(u"\r\n"_s, u"\n  "_s);
-            qCInfo(lcConvert).noquote() << name + u": "_s + text;
             out << name << ": " << text << "\n";
             out.flush();
         });
+        // A job another process runs (its file held or already deleted) is no failure here.
         QObject::connect(job, &TConverterJob::changed, job, [&anyFailed, job] {
-            if (job->Status() == JobFailedShown && !anyFailed)
+            if (job->Status() != JobFailedShown || job->TakenElsewhere())
+                return;
+            if (!anyFailed)
                 qCWarning(lcConvert).noquote() << QFileInfo(job->Params().JobFileName).fileName() << "failed";
-            if (job->Status() == JobFailedShown)
-                anyFailed = true;
+            anyFailed = true;
         });
     });
     // A finished job leaves the list, so that a kept job file is looked at again.
