@@ -1,4 +1,5 @@
 #include "CliJobs.h"
+#include "CliSignals.h"
 
 #include "UConfig.h"
 #include "UConverterQueue.h"
@@ -148,16 +149,24 @@ int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     if (once)
         queue.SetInputWaitMs(waitSeconds * 1000);
     queue.ScanJobsFolder();
-    if (once) {
-        QEventLoop loop;
-        QObject::connect(&queue, &TConverterQueue::nothingToRun, &loop, &QEventLoop::quit);
-        queue.Start();
-        if (!queue.Tick())
-            loop.exec();
-        return anyFailed ? ExitFailed : ExitOk;
-    }
-    queue.Start();
+    // Ctrl+C, a kill or a closed terminal stop the running jobs as closing the viewer does:
+    // encoders stopped, temporary files removed, job files kept for the next run.
     QEventLoop loop;
-    loop.exec();
-    return ExitOk;
+    TCliSignalWatch watch;
+    QObject::connect(&watch, &TCliSignalWatch::received, &loop, [&] {
+        queue.StopTimer();
+        queue.AbortAll();
+        loop.quit();
+    });
+    if (once)
+        QObject::connect(&queue, &TConverterQueue::nothingToRun, &loop, &QEventLoop::quit);
+    queue.Start();
+    if (!once || !queue.Tick())
+        loop.exec();
+    if (watch.Received() != 0) {
+        qCWarning(lcConvert).noquote() << "stopped by signal" << watch.Received();
+        err << "tessaly jobs: stopped by signal " << watch.Received() << "\n";
+        return watch.ExitStatus();
+    }
+    return anyFailed ? ExitFailed : ExitOk;
 }
