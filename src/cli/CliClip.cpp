@@ -5,6 +5,7 @@
 #include "CliProgress.h"
 #include "CliSignals.h"
 #include "DateFunc.h"
+#include "UArchive.h"
 #include "UConverterQueue.h"
 #include "UFormatOptions.h"
 #include "UMediaInfo.h"
@@ -157,8 +158,16 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     // Chunk ends are whole seconds of a clock; one second of slack.
     constexpr double Slack = 1.0;
+    // Where the first chunk's media starts: the run's first chunk began its length before
+    // its end; a later one began where the chunk before it ended, and when it holds less
+    // than that span, the recorder stopped inside it.
+    QDateTime firstStart = range.First.End.addMSecs(-qint64(firstLength * 1000));
+    const QString before = PreviousChunkFileName(range.First.FileName, false);
+    const QDateTime beforeEnd = before.isEmpty() ? QDateTime() : archive.Locator->ChunkEnd(before);
+    if (beforeEnd.isValid() && beforeEnd < range.First.End && beforeEnd.msecsTo(firstStart) > Slack * 1000)
+        firstStart = beforeEnd;
     double lead = 0; // seconds of the range before the archive starts
-    if (range.First.SecondsToEnd > firstLength + Slack) {
+    if (range.First.SecondsToEnd > firstLength + Slack && firstStart != beforeEnd) {
         lead = range.First.SecondsToEnd - firstLength;
         const QDateTime archiveStart = start.addMSecs(qint64(lead * 1000));
         if (!partial) {
@@ -187,12 +196,12 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     // the same length. The rest of its span is a gap, found from the chunks' own times.
     double gapSeconds = 0;
     QStringList gaps;
-    QDateTime previousEnd = range.First.End;
-    for (qsizetype i = 1; i < range.Chunks.size() && previousEnd.isValid(); ++i) {
+    QDateTime previousEnd = firstStart;
+    for (qsizetype i = 0; i < range.Chunks.size() && previousEnd.isValid(); ++i) {
         const QDateTime chunkEnd = archive.Locator->ChunkEnd(range.Chunks.at(i));
         if (!chunkEnd.isValid())
             break;
-        const double held = qMax<qint64>(0, FileDuration(range.Chunks.at(i))) / 1e6;
+        const double held = i == 0 ? firstLength : qMax<qint64>(0, FileDuration(range.Chunks.at(i))) / 1e6;
         const double span = previousEnd.msecsTo(chunkEnd) / 1000.0;
         if (span - held > Slack) {
             const QDateTime gapFrom = qMax(previousEnd.addMSecs(qint64(held * 1000)), start);
@@ -216,7 +225,8 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "tessaly clip: the archive holds nothing of the range\n";
         return ExitFailed;
     }
-    const double offset = qMax(0.0, firstLength - range.First.SecondsToEnd);
+    // Into the first chunk's media; a range that starts in its gap starts at the next chunk.
+    const double offset = qBound(0.0, firstStart.msecsTo(start) / 1000.0, firstLength);
     const QStringList &chunks = range.Chunks;
 
     TConverterParams params;

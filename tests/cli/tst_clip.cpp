@@ -77,22 +77,19 @@ void TestClip::initTestCase()
         }
         QVERIFY(SetLastWrite(broken, QDateTime(Today, QTime(10, 0, 2 * (i + 1)))));
     }
-    // The same run with a gap: the recorder stopped at 10:00:03 inside the middle chunk,
-    // whose end time still says 10:00:04; the next chunk's media follows on seamlessly.
+    // A run with a gap: the recorder stopped at 10:00:05 inside the middle chunk, whose end
+    // time still says 10:00:08; the next chunk's media follows on seamlessly.
     const QString gapRun = FRoot + u"/gap/"_s + Today.toString(u"yyyyMMdd"_s) + u"/run"_s;
     QVERIFY(QDir().mkpath(gapRun));
-    QVERIFY(MakeTestTs(gapRun + u"/whole.tsx"_s, 5));
+    QVERIFY(MakeTestTs(gapRun + u"/whole.tsx"_s, 10));
     QVERIFY(RunFFmpeg({u"-i"_s, gapRun + u"/whole.tsx"_s, u"-c"_s, u"copy"_s, u"-f"_s, u"segment"_s,
-                       u"-segment_times"_s, u"2,3"_s, u"-segment_format"_s, u"mpegts"_s, gapRun + u"/000%d.mpg"_s}));
+                       u"-segment_times"_s, u"4,5"_s, u"-segment_format"_s, u"mpegts"_s, gapRun + u"/part%d.ts"_s}));
     QVERIFY(QFile::remove(gapRun + u"/whole.tsx"_s));
-    for (int i = 0; i < 3; ++i) {
-        const QString chunk = gapRun + u"/000%1.mpg"_s.arg(i);
-        QVERIFY(QFile::rename(chunk, gapRun + u"/000%1.mpg"_s.arg(i + 1) + u".tmp"_s));
-    }
+    const QTime gapEnds[] = {QTime(10, 0, 4), QTime(10, 0, 8), QTime(10, 0, 13)};
     for (int i = 0; i < 3; ++i) {
         const QString chunk = gapRun + u"/000%1.mpg"_s.arg(i + 1);
-        QVERIFY(QFile::rename(chunk + u".tmp"_s, chunk));
-        QVERIFY(SetLastWrite(chunk, QDateTime(Today, QTime(10, 0, 2 * (i + 1)))));
+        QVERIFY(QFile::rename(gapRun + u"/part%1.ts"_s.arg(i), chunk));
+        QVERIFY(SetLastWrite(chunk, QDateTime(Today, gapEnds[i])));
     }
     QVERIFY(qAbs(MediaSeconds(gapRun + u"/0002.mpg"_s) - 1.0) < 0.2);
 }
@@ -123,12 +120,17 @@ void TestClip::clip_data()
         << u"10:00:03"_s << u"10:00:20"_s << 5 << 0 << 3.0 << ch << true << ends;
     QTest::newRow("a FIFO among the chunks")
         << u"10:00:01"_s << u"10:00:05"_s << 0 << 1 << 0.0 << u"fifo"_s << false << u"is not a regular file"_s;
-    // The middle chunk ends at 10:00:03 although its time says 10:00:04.
-    const QString gap = u"the archive has a gap from "_s + Day() + u" 10:00:03 to "_s + Day() + u" 10:00:04"_s;
-    QTest::newRow("a gap in the range") << u"10:00:01"_s << u"10:00:05"_s << 0 << 1 << 0.0 << u"gap"_s << false << gap;
+    // The middle chunk holds 10:00:04 to 10:00:05 although its time says 10:00:08.
+    const QString gap = u"the archive has a gap from "_s + Day() + u" 10:00:05 to "_s + Day() + u" 10:00:08"_s;
+    QTest::newRow("a gap in the range") << u"10:00:02"_s << u"10:00:09"_s << 0 << 1 << 0.0 << u"gap"_s << false << gap;
     QTest::newRow("a gap in the range, partial")
-        << u"10:00:01"_s << u"10:00:05"_s << 5 << 0 << 3.0 << u"gap"_s << true << gap;
-    QTest::newRow("a gap after the range") << u"10:00:01"_s << u"10:00:03"_s << 5 << 0 << 2.0 << u"gap"_s << false
+        << u"10:00:02"_s << u"10:00:09"_s << 5 << 0 << 4.0 << u"gap"_s << true << gap;
+    const QString gapAtStart = u"the archive has a gap from "_s + Day() + u" 10:00:06 to "_s + Day() + u" 10:00:08"_s;
+    QTest::newRow("the range starts in the gap") << u"10:00:06"_s << u"10:00:10"_s << 0 << 1 << 0.0 << u"gap"_s << false
+                                                 << gapAtStart;
+    QTest::newRow("the range starts in the gap, partial")
+        << u"10:00:06"_s << u"10:00:10"_s << 5 << 0 << 2.0 << u"gap"_s << true << gapAtStart;
+    QTest::newRow("a gap after the range") << u"10:00:01"_s << u"10:00:05"_s << 5 << 0 << 4.0 << u"gap"_s << false
                                            << QString();
     QTest::newRow("first chunk unreadable")
         << u"10:00:01"_s << u"10:00:04"_s << 0 << 1 << 0.0 << u"broken"_s << false << u"cannot be read"_s;
