@@ -50,7 +50,7 @@ QString EscapeLogText(const QString &text)
             escaped += u"\\t"_s;
         else if (category == QChar::Other_Control || category == QChar::Separator_Line
                  || category == QChar::Separator_Paragraph)
-            escaped += u"\\u%1"_s.arg(uint(c.unicode()), 4, 16, u'0');
+            escaped += u"\\u%1"_s.arg(uint(c.unicode()), 4, 16, QChar(u'0'));
         else
             escaped += c;
     }
