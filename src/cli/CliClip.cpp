@@ -206,9 +206,12 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         if (span - held > Slack) {
             const QDateTime gapFrom = qMax(previousEnd.addMSecs(qint64(held * 1000)), start);
             const QDateTime gapTo = qMin(chunkEnd, end);
-            if (gapFrom < gapTo) {
+            // Less than half a second of it inside the range is the clock's rounding.
+            if (gapFrom.msecsTo(gapTo) >= 500) {
                 gapSeconds += gapFrom.msecsTo(gapTo) / 1000.0;
-                gaps << u"from "_s + DateTimeToDisplayStr(gapFrom) + u" to "_s + DateTimeToDisplayStr(gapTo);
+                // Shown to the nearest second, the archive clock's own step.
+                gaps << u"from "_s + DateTimeToDisplayStr(gapFrom.addMSecs(500)) + u" to "_s
+                            + DateTimeToDisplayStr(gapTo.addMSecs(500));
             }
         }
         previousEnd = chunkEnd;

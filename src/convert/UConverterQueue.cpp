@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QTime>
 #include <QUuid>
@@ -307,8 +308,12 @@ bool ReadJobFile(const QString &fileName, TConverterParams &params, QString *pro
     auto integerOr = [](const QString &text, bool &inRange, qint64 lowest) {
         bool ok = false;
         const qint64 v = text.toLongLong(&ok);
-        if (!ok)
+        if (!ok) {
+            // Digits that do not fit are a number out of range, not a missing one.
+            static const QRegularExpression digits(u"^[+-]?\\d+$"_s);
+            inRange = !digits.match(text).hasMatch();
             return qint64(-1);
+        }
         inRange = v == -1 || (v >= lowest && v <= JobSecondsMax);
         return v;
     };

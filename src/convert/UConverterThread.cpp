@@ -279,8 +279,11 @@ int TConverterThread::Execute()
             // counts from the last time the media time moved on: reports whose time stands
             // still (a chunk of zeros) are no progress, and before the first move an
             // encoder slow to start on a loaded machine has the wider start allowance.
+            // Once reporting, an encoder that falls silent (blocked on an input that stopped
+            // delivering) has stalled as well.
             QElapsedTimer sinceProgress;
             sinceProgress.start();
+            QElapsedTimer sinceReport;
             bool anyProgress = false;
             bool moving = false;
             qint64 lastOutUs = 0;
@@ -289,6 +292,7 @@ int TConverterThread::Execute()
                 const QList<TEncoderProgress> reports = encoder.Poll(100);
                 for (const TEncoderProgress &r : reports) {
                     anyProgress = true;
+                    sinceReport.start();
                     if (r.OutTimeUs > lastOutUs) {
                         lastOutUs = r.OutTimeUs;
                         moving = true;
@@ -302,12 +306,13 @@ int TConverterThread::Execute()
                         encoder.RequestStop();
                     }
                 }
-                const int stallMs = moving ? shared.StallMs : shared.StartMs;
-                if (sinceProgress.elapsed() >= stallMs) {
+                const int stallMs = shared.StallMs;
+                const int limitMs = moving ? stallMs : shared.StartMs;
+                const bool silent = sinceReport.isValid() && sinceReport.elapsed() >= stallMs;
+                if (sinceProgress.elapsed() >= limitMs || silent) {
                     stalled = true;
-                    emit logLine((moving ? u"The encoder stalled: the media time stood still for %1 s"_s
-                                         : u"The encoder stalled: no media written within %1 s"_s)
-                                     .arg(EncoderNumberText(stallMs / 1000.0)));
+                    emit logLine(u"The encoder stalled: no progress for %1 s"_s.arg(
+                        EncoderNumberText((silent ? stallMs : limitMs) / 1000.0)));
                     break;
                 }
                 if (!previewFile.isEmpty()) {

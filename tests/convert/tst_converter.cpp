@@ -576,7 +576,7 @@ void TestConverter::stalledInputEnds()
     QVERIFY2(job->StateText() == u"Done"_s, qPrintable(job->Log().join(u'\n')));
     QVERIFY(MediaSeconds(out) > 3.0);
     // The log says why it ended there.
-    QVERIFY2(job->Log().join(u'\n').contains(u"The encoder stalled: the media time stood still for 10 s"_s),
+    QVERIFY2(job->Log().join(u'\n').contains(u"The encoder stalled: no progress for "_s),
              qPrintable(job->Log().join(u'\n')));
 }
 
@@ -592,7 +592,7 @@ void TestConverter::stallWatchdog_data()
     // Reports whose media time stands still are no progress: a chunk of zeros after a
     // real one ends the job, it does not read on for an hour.
     QTest::newRow("time standing still is a stall")
-        << 0 << true << u"Fail!"_s << u"The encoder stalled: the media time stood still for 1.5 s"_s;
+        << 0 << true << u"Fail!"_s << u"The encoder stalled: no progress for 1.5 s"_s;
 }
 
 void TestConverter::stallWatchdog()

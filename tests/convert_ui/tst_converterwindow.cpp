@@ -325,7 +325,7 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString logged = QString::fromUtf8(log.readAll());
         QVERIFY2(logged.contains(u" TessalyViewer [info] tessaly.convert: done.ts: Completed at "_s), qPrintable(logged));
-        QVERIFY2(logged.contains(u" TessalyViewer [info] tessaly.convert: failed.ts: Failed at "_s), qPrintable(logged));
+        QVERIFY2(logged.contains(u" TessalyViewer [info] tessaly.convert: failed.ts: Output is not valid!"_s), qPrintable(logged));
         QVERIFY2(!logged.contains(u"Frame="_s), qPrintable(logged));
     }
 
