@@ -307,7 +307,7 @@ int TConverterThread::Execute()
                     }
                 }
                 const int stallMs = shared.StallMs;
-                const int limitMs = moving ? stallMs : shared.StartMs;
+                const int limitMs = moving ? stallMs : shared.StartMs.load();
                 const bool silent = sinceReport.isValid() && sinceReport.elapsed() >= stallMs;
                 if (sinceProgress.elapsed() >= limitMs || silent) {
                     stalled = true;
