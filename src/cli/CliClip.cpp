@@ -3,7 +3,9 @@
 
 #include "CliArchive.h"
 #include "CliProgress.h"
+#include "CliSignals.h"
 #include "DateFunc.h"
+#include "UArchive.h"
 #include "UConverterQueue.h"
 #include "UFormatOptions.h"
 #include "UMediaInfo.h"
@@ -41,8 +43,9 @@ Options:
                      4 n264 .mp4 (needs a GPU), 5 audio only .mp3
   --bitrate K        kbit/s (default 2000); not for format 0
   --size N           0 full size, 1 half, 2 quarter; not for formats 0 and 5
-  --partial          where the archive starts after --from or ends before --to, export
-                     the part there is (with a warning) instead of failing
+  --partial          where the archive starts after --from, ends before --to or has a
+                     gap (a chunk holding less than its times span), export the part
+                     there is (with a warning naming where) instead of failing
   -o FILE            the output file; it must not exist yet
   -h, --help         show this help
 )"_s;
@@ -155,8 +158,16 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     // Chunk ends are whole seconds of a clock; one second of slack.
     constexpr double Slack = 1.0;
+    // Where the first chunk's media starts: the run's first chunk began its length before
+    // its end; a later one began where the chunk before it ended, and when it holds less
+    // than that span, the recorder stopped inside it.
+    QDateTime firstStart = range.First.End.addMSecs(-qint64(firstLength * 1000));
+    const QString before = PreviousChunkFileName(range.First.FileName, false);
+    const QDateTime beforeEnd = before.isEmpty() ? QDateTime() : archive.Locator->ChunkEnd(before);
+    if (beforeEnd.isValid() && beforeEnd < range.First.End && beforeEnd.msecsTo(firstStart) > Slack * 1000)
+        firstStart = beforeEnd;
     double lead = 0; // seconds of the range before the archive starts
-    if (range.First.SecondsToEnd > firstLength + Slack) {
+    if (range.First.SecondsToEnd > firstLength + Slack && firstStart != beforeEnd) {
         lead = range.First.SecondsToEnd - firstLength;
         const QDateTime archiveStart = start.addMSecs(qint64(lead * 1000));
         if (!partial) {
@@ -179,11 +190,46 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         if (range.CoveredTo.isValid())
             length = qMin(length, start.msecsTo(range.CoveredTo) / 1000.0 - lead);
     }
+    // Each chunk after the first starts where the one before ends. One that holds less media
+    // than that span was cut short (the recorder stopped inside it): ffmpeg would join the
+    // next chunk on seamlessly, so the output's pictures would run past the range's end with
+    // the same length. The rest of its span is a gap, found from the chunks' own times.
+    double gapSeconds = 0;
+    QStringList gaps;
+    QDateTime previousEnd = firstStart;
+    for (qsizetype i = 0; i < range.Chunks.size() && previousEnd.isValid(); ++i) {
+        const QDateTime chunkEnd = archive.Locator->ChunkEnd(range.Chunks.at(i));
+        if (!chunkEnd.isValid())
+            break;
+        const double held = i == 0 ? firstLength : qMax<qint64>(0, FileDuration(range.Chunks.at(i))) / 1e6;
+        const double span = previousEnd.msecsTo(chunkEnd) / 1000.0;
+        if (span - held > Slack) {
+            const QDateTime gapFrom = qMax(previousEnd.addMSecs(qint64(held * 1000)), start);
+            const QDateTime gapTo = qMin(chunkEnd, end);
+            // Less than half a second of it inside the range is the clock's rounding.
+            if (gapFrom.msecsTo(gapTo) >= 500) {
+                gapSeconds += gapFrom.msecsTo(gapTo) / 1000.0;
+                // Shown to the nearest second, the archive clock's own step.
+                gaps << u"from "_s + DateTimeToDisplayStr(gapFrom.addMSecs(500)) + u" to "_s
+                            + DateTimeToDisplayStr(gapTo.addMSecs(500));
+            }
+        }
+        previousEnd = chunkEnd;
+    }
+    for (const QString &gap : std::as_const(gaps)) {
+        err << "tessaly clip: the archive has a gap " << gap
+            << (partial ? "; exporting what there is\n"
+                        : "; nothing exported (--partial exports what there is)\n");
+    }
+    if (!gaps.isEmpty() && !partial)
+        return ExitFailed;
+    length -= gapSeconds;
     if (length <= 0) {
         err << "tessaly clip: the archive holds nothing of the range\n";
         return ExitFailed;
     }
-    const double offset = qMax(0.0, firstLength - range.First.SecondsToEnd);
+    // Into the first chunk's media; a range that starts in its gap starts at the next chunk.
+    const double offset = qBound(0.0, firstStart.msecsTo(start) / 1000.0, firstLength);
     const QStringList &chunks = range.Chunks;
 
     TConverterParams params;
@@ -244,9 +290,17 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         }
     });
     QObject::connect(&queue, &TConverterQueue::nothingToRun, &loop, &QEventLoop::quit);
+    // Ctrl+C, a kill or a closed terminal end the job as closing the viewer does: the
+    // encoder is stopped and its temporary file removed.
+    TCliSignalWatch watch;
+    QObject::connect(&watch, &TCliSignalWatch::received, job, [job] { job->Abort(); });
     queue.Start();
     if (!queue.Tick())
         loop.exec();
     queue.Tick(); // shows the end
+    if (watch.Received() != 0) {
+        err << "tessaly clip: stopped by signal " << watch.Received() << "; nothing exported\n";
+        return watch.ExitStatus();
+    }
     return job->StateText() == u"Done"_s ? ExitOk : ExitFailed;
 }

@@ -1,4 +1,5 @@
 #include "CliJobs.h"
+#include "CliSignals.h"
 
 #include "UConfig.h"
 #include "UConverterQueue.h"
@@ -117,8 +118,8 @@ int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     TConverterQueue queue;
     queue.SetParallel(parallel);
     queue.SetJobsFolder(QDir(folder).absolutePath());
+    // The queue and its jobs log what they say themselves.
     QObject::connect(&queue, &TConverterQueue::message, &queue, [&](const QString &text) {
-        qCInfo(lcConvert).noquote() << text;
         out << text << "\n";
         out.flush();
     });
@@ -130,15 +131,16 @@ int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
                 return;
             QString text = line;
             text.replace(u"\r\n"_s, u"\n  "_s);
-            qCInfo(lcConvert).noquote() << name + u": "_s + text;
             out << name << ": " << text << "\n";
             out.flush();
         });
+        // A job another process runs (its file held or already deleted) is no failure here.
         QObject::connect(job, &TConverterJob::changed, job, [&anyFailed, job] {
-            if (job->Status() == JobFailedShown && !anyFailed)
+            if (job->Status() != JobFailedShown || job->TakenElsewhere())
+                return;
+            if (!anyFailed)
                 qCWarning(lcConvert).noquote() << QFileInfo(job->Params().JobFileName).fileName() << "failed";
-            if (job->Status() == JobFailedShown)
-                anyFailed = true;
+            anyFailed = true;
         });
     });
     // A finished job leaves the list, so that a kept job file is looked at again.
@@ -147,16 +149,24 @@ int RunJobsCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     if (once)
         queue.SetInputWaitMs(waitSeconds * 1000);
     queue.ScanJobsFolder();
-    if (once) {
-        QEventLoop loop;
-        QObject::connect(&queue, &TConverterQueue::nothingToRun, &loop, &QEventLoop::quit);
-        queue.Start();
-        if (!queue.Tick())
-            loop.exec();
-        return anyFailed ? ExitFailed : ExitOk;
-    }
-    queue.Start();
+    // Ctrl+C, a kill or a closed terminal stop the running jobs as closing the viewer does:
+    // encoders stopped, temporary files removed, job files kept for the next run.
     QEventLoop loop;
-    loop.exec();
-    return ExitOk;
+    TCliSignalWatch watch;
+    QObject::connect(&watch, &TCliSignalWatch::received, &loop, [&] {
+        queue.StopTimer();
+        queue.AbortAll();
+        loop.quit();
+    });
+    if (once)
+        QObject::connect(&queue, &TConverterQueue::nothingToRun, &loop, &QEventLoop::quit);
+    queue.Start();
+    if (!once || !queue.Tick())
+        loop.exec();
+    if (watch.Received() != 0) {
+        qCWarning(lcConvert).noquote() << "stopped by signal" << watch.Received();
+        err << "tessaly jobs: stopped by signal " << watch.Received() << "\n";
+        return watch.ExitStatus();
+    }
+    return anyFailed ? ExitFailed : ExitOk;
 }

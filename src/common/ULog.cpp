@@ -36,6 +36,27 @@ QString ScrubSecrets(QString text)
     return text.replace(secret, u"\\1***"_s);
 }
 
+QString EscapeLogText(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        if (c == u'\n')
+            escaped += u"\\n"_s;
+        else if (c == u'\r')
+            escaped += u"\\r"_s;
+        else if (c == u'\t')
+            escaped += u"\\t"_s;
+        else if (category == QChar::Other_Control || category == QChar::Separator_Line
+                 || category == QChar::Separator_Paragraph)
+            escaped += u"\\u%1"_s.arg(uint(c.unicode()), 4, 16, QChar(u'0'));
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 TRotatingLog::TRotatingLog(QString fileName, qint64 maxBytes, int keep)
     : FFileName(std::move(fileName))
     , FMaxBytes(maxBytes)
@@ -101,7 +122,7 @@ void Handle(QtMsgType type, const QMessageLogContext &context, const QString &me
     const QString category = QString::fromUtf8(context.category ? context.category : "default");
     const QString line = u"%1 %2 [%3] %4: %5"_s.arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs), state.Program,
                                                     QString::fromLatin1(LevelName(type)), category,
-                                                    ScrubSecrets(message));
+                                                    EscapeLogText(ScrubSecrets(message)));
     {
         QMutexLocker lock(&state.Mutex);
         if (state.File)

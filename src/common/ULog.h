@@ -18,6 +18,11 @@ QString StateFolder();
 // Masks the value of every "password=", "pwd=" or "ImpersonatePassword=" in text.
 QString ScrubSecrets(QString text);
 
+// One line whatever the text holds: line breaks, tabs and other control characters as
+// "\n", "\r", "\t" or "\uXXXX", so that no text (a file name, a job's message) can
+// make up lines of its own in the log.
+QString EscapeLogText(const QString &text);
+
 // A file that grows to maxBytes, then moves to NAME.1 (NAME.1 to NAME.2 ...), keeping
 // `keep` old files.
 class TRotatingLog {

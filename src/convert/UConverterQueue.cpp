@@ -5,6 +5,7 @@
 #include "UConfig.h"
 #include "UConverterThread.h"
 #include "UJobFileLock.h"
+#include "ULog.h"
 #include "UMediaInfo.h"
 #include "UPathMap.h"
 
@@ -13,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QTime>
 #include <QUuid>
@@ -117,6 +119,17 @@ void TConverterJob::SetInputWaitMs(int ms)
     FShared->InputWaitMs = ms;
 }
 
+void TConverterJob::SetStallMs(int stallMs, int startMs)
+{
+    FShared->StallMs = stallMs;
+    FShared->StartMs = startMs;
+}
+
+bool TConverterJob::TakenElsewhere() const
+{
+    return FShared->TakenElsewhere;
+}
+
 void TConverterJob::Start(int startDelayMs)
 {
     if (FThread || FStatus != JobQueued)
@@ -160,6 +173,13 @@ void TConverterJob::MarkShown()
 
 void TConverterJob::AppendLog(const QString &line)
 {
+    // What the job says, not its progress counters, goes to the program's log too, from
+    // the window as from the command-line tool, named by its job file or output.
+    if (!line.startsWith(u"Frame="_s)) {
+        const QString name = QFileInfo(FParams.JobFileName.isEmpty() ? FParams.OutPutFileName
+                                                                     : FParams.JobFileName).fileName();
+        qCInfo(lcConvert).noquote() << name + u": "_s + line;
+    }
     FLog.append(line);
     if (FLog.size() > LogLinesKept)
         FLog.removeFirst();
@@ -235,12 +255,27 @@ QString JobDescription(const TConverterParams &params)
     return text;
 }
 
-bool ReadJobFile(const QString &fileName, TConverterParams &params)
+bool ReadJobFile(const QString &fileName, TConverterParams &params, QString *problem)
 {
+    auto refuse = [&](const QString &why) {
+        if (problem)
+            *problem = why;
+        return false;
+    };
+    if (problem)
+        problem->clear();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    QTextStream in(&file);
+    // A job file holds a few keys, a chunk list the longest of them; what is larger is no
+    // job, and reading it whole would take many times its size in memory. Read bounded,
+    // the file may grow meanwhile.
+    if (file.size() > JobFileMaxBytes)
+        return refuse(u"the job file is larger than %1 bytes"_s.arg(JobFileMaxBytes));
+    const QByteArray bytes = file.read(JobFileMaxBytes + 1);
+    if (bytes.size() > JobFileMaxBytes)
+        return refuse(u"the job file is larger than %1 bytes"_s.arg(JobFileMaxBytes));
+    QTextStream in(bytes);
     bool inSection = false;
     QString input, start, duration, format, output;
     while (!in.atEnd()) {
@@ -268,16 +303,33 @@ bool ReadJobFile(const QString &fileName, TConverterParams &params)
         if (target && target->isNull())
             *target = value;
     }
-    auto integerOr = [](const QString &text) {
+    // A number out of its range is refused, never wrapped or cut to another value; a
+    // key that is missing or no whole number keeps its "none" (-1).
+    auto integerOr = [](const QString &text, bool &inRange, qint64 lowest) {
         bool ok = false;
-        const int v = text.toInt(&ok);
-        return ok ? v : -1;
+        const qint64 v = text.toLongLong(&ok);
+        if (!ok) {
+            // Digits that do not fit are a number out of range, not a missing one.
+            static const QRegularExpression digits(u"^[+-]?\\d+$"_s);
+            inRange = !digits.match(text).hasMatch();
+            return qint64(-1);
+        }
+        inRange = v == -1 || (v >= lowest && v <= JobSecondsMax);
+        return v;
     };
+    bool startInRange = true;
+    bool durationInRange = true;
+    const qint64 selStart = integerOr(start, startInRange, 0);
+    const qint64 selDur = integerOr(duration, durationInRange, 1);
+    if (!startInRange)
+        return refuse(u"Start=%1 is out of range (0 to %2 s)"_s.arg(start).arg(JobSecondsMax));
+    if (!durationInRange)
+        return refuse(u"Duration=%1 is out of range (1 to %2 s)"_s.arg(duration).arg(JobSecondsMax));
     params = {};
     // Paths written for the Windows machines open through the path map; URLs stay.
     params.InputFileName = MapPathList(input);
-    params.SelStart = integerOr(start);
-    params.SelDur = integerOr(duration);
+    params.SelStart = double(selStart);
+    params.SelDur = double(selDur);
     params.Format = format;
     params.OutPutFileName = MapPath(output);
     params.JobFileName = QFileInfo(fileName).absoluteFilePath();
@@ -448,13 +500,29 @@ void TConverterQueue::ScanJobsFolder()
             continue;
         TConverterParams params;
         // A job file another converter holds is busy: it is tried again at the next scan.
-        if (TJobFileLock::IsHeld(path) || !ReadJobFile(path, params)) {
-            emit message(path + u" is in use!"_s);
+        QString problem;
+        if (TJobFileLock::IsHeld(path) || !ReadJobFile(path, params, &problem)) {
+            if (problem.isEmpty()) {
+                Say(path + u" is in use!"_s);
+            } else {
+                // Said once per version of the file, not at every scan.
+                const QString seen = path + u'\n' + QString::number(QFileInfo(path).lastModified().toMSecsSinceEpoch());
+                if (!FRefused.contains(seen)) {
+                    FRefused.insert(seen);
+                    Say(path + u": "_s + problem + u"; not run!"_s);
+                }
+            }
             continue;
         }
         AddJob(params, true);
-        emit message(path);
+        Say(path);
     }
+}
+
+void TConverterQueue::Say(const QString &text)
+{
+    qCInfo(lcConvert).noquote() << text;
+    emit message(text);
 }
 
 void TConverterQueue::DropFiles(const QStringList &files, const TConfigFile &config)

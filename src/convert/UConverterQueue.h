@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,12 @@ public:
     // How long an input still being written is waited for before the job fails; -1 (the
     // default): as long as it takes.
     void SetInputWaitMs(int ms);
+    // The stall watchdog (set before start): once the media time has moved, how long it
+    // may stand still (10 s); before it first moves, how long the encoder may take (60 s).
+    void SetStallMs(int stallMs, int startMs);
+    // The job file was deleted or held by another process: that one runs the job, and this
+    // job's "Fail!" is no failure of the run.
+    bool TakenElsewhere() const;
 
     // Starts the worker (the scheduler does this); startDelayMs spaces starts of one tick.
     void Start(int startDelayMs = 0);
@@ -106,8 +113,12 @@ private:
 QString JobDescription(const TConverterParams &params);
 
 // A job file: ini lines whose keys lie below the "[]" header (Input, Start, Duration,
-// Format, Output; names not case-sensitive). False when it cannot be read.
-bool ReadJobFile(const QString &fileName, TConverterParams &params);
+// Format, Output; names not case-sensitive). False when it cannot be read, or, with the
+// reason in problem, when it is larger than JobFileMaxBytes or Start or Duration lies
+// out of its range (-1 for none, else 0 or 1 to JobSecondsMax).
+constexpr qint64 JobFileMaxBytes = 1024 * 1024;
+constexpr qint64 JobSecondsMax = 31LL * 24 * 3600;
+bool ReadJobFile(const QString &fileName, TConverterParams &params, QString *problem = nullptr);
 
 // The watch definitions' job for one dropped file and target, as the queue makes them.
 struct TWatchJob {
@@ -174,6 +185,8 @@ signals:
 
 private:
     void RemoveJob(TConverterJob *job);
+    // A line for the window's log and the program's log.
+    void Say(const QString &text);
 
     QList<TConverterJob *> FJobs;
     int FParallel = 1;
@@ -182,5 +195,6 @@ private:
     int FInputWaitMs = -1;
     bool FTickBusy = false;
     QString FJobsFolder;
+    QSet<QString> FRefused; // job files refused, with their last-write time
     QTimer FTimer;
 };

@@ -18,7 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int StallSeconds = 10;
 constexpr int Attempts = 3;
 
 QString TimeOfDay()
@@ -173,9 +172,11 @@ int TConverterThread::Execute()
     if (!FParams.JobFileName.isEmpty()) {
         if (!QFileInfo::exists(FParams.JobFileName)) {
             shared.KillRequest = true;
+            shared.TakenElsewhere = true;
             message = u"Job is deleted!"_s;
         } else if (!lock->Lock(FParams.JobFileName)) {
             shared.KillRequest = true;
+            shared.TakenElsewhere = true;
             message = u"Job is inprogress with another apps!"_s;
         }
     }
@@ -247,7 +248,7 @@ int TConverterThread::Execute()
         const QString outputFolder = QFileInfo(FParams.OutPutFileName).absolutePath();
         if (FParams.OutPutFileName.isEmpty())
             error = u"no output file"_s;
-        else if (error.isEmpty() && !QDir().mkpath(outputFolder))
+        else if (error.isEmpty() && localOutput && !QDir().mkpath(outputFolder))
             error = u"cannot create the folder %1"_s.arg(outputFolder);
 
         const bool formatCanPreview = FormatCanPreview(format);
@@ -274,16 +275,29 @@ int TConverterThread::Execute()
         }
 
         if (error.isEmpty()) {
-            // Watch: progress, the live end, the stall watchdog, previews.
+            // Watch: progress, the live end, the stall watchdog, previews. The watchdog
+            // counts from the last time the media time moved on: reports whose time stands
+            // still (a chunk of zeros) are no progress, and before the first move an
+            // encoder slow to start on a loaded machine has the wider start allowance.
+            // Once reporting, an encoder that falls silent (blocked on an input that stopped
+            // delivering) has stalled as well.
             QElapsedTimer sinceProgress;
             sinceProgress.start();
+            QElapsedTimer sinceReport;
             bool anyProgress = false;
+            bool moving = false;
+            qint64 lastOutUs = 0;
             bool endRequested = false;
             while (encoder.IsRunning() && !shared.KillRequest) {
                 const QList<TEncoderProgress> reports = encoder.Poll(100);
                 for (const TEncoderProgress &r : reports) {
                     anyProgress = true;
-                    sinceProgress.restart();
+                    sinceReport.start();
+                    if (r.OutTimeUs > lastOutUs) {
+                        lastOutUs = r.OutTimeUs;
+                        moving = true;
+                        sinceProgress.restart();
+                    }
                     positionMs = r.OutTimeUs / 1000;
                     emit progress(positionMs, totalMs, r.Frame, r.Fps, r.Bitrate);
                     const qint64 maxMs = shared.MaxMs;
@@ -292,8 +306,13 @@ int TConverterThread::Execute()
                         encoder.RequestStop();
                     }
                 }
-                if (sinceProgress.elapsed() >= StallSeconds * 1000) {
+                const int stallMs = shared.StallMs;
+                const int limitMs = moving ? stallMs : shared.StartMs.load();
+                const bool silent = sinceReport.isValid() && sinceReport.elapsed() >= stallMs;
+                if (sinceProgress.elapsed() >= limitMs || silent) {
                     stalled = true;
+                    emit logLine(u"The encoder stalled: no progress for %1 s"_s.arg(
+                        EncoderNumberText((silent ? stallMs : limitMs) / 1000.0)));
                     break;
                 }
                 if (!previewFile.isEmpty()) {
@@ -348,15 +367,20 @@ int TConverterThread::Execute()
     if (shared.KillRequest && !shared.Discard && started && localOutput && QFileInfo::exists(writing)
         && !QFile::rename(writing, FParams.OutPutFileName))
         emit logLine(FParams.OutPutFileName + u" already Exist!"_s);
-    if (shared.KillRequest || crashed) {
+    // A live input that stopped delivering ends the recording there: what was written
+    // counts. Any other input was cut short: no export.
+    const bool failedByStall = stalled && !inputIsURL;
+    if (shared.KillRequest || crashed || failedByStall) {
         if (localOutput)
             QFile::remove(writing);
+        if (shared.Discard && started)
+            emit logLine(u"Stopped as the program ends; the unfinished output is removed"_s);
         emit logLine(u"Failed at "_s + TimeOfDay());
-        if (crashed && lock->IsLocked())
+        if ((crashed || failedByStall) && lock->IsLocked())
             RetainUntilExit(lock.release());
         return JobFailed;
     }
-    QString problem = OutputProblem(writing, inputIsURL, inputUs);
+    QString problem = OutputProblem(writing, inputIsURL, inputUs, encoder.ExitedNormally());
     // Never over a file that appeared meanwhile (the rename does not replace).
     if (problem.isEmpty() && localOutput && !QFile::rename(writing, FParams.OutPutFileName))
         problem = FParams.OutPutFileName + u" already Exist!"_s;
@@ -376,9 +400,12 @@ int TConverterThread::Execute()
     return JobFailed;
 }
 
-QString TConverterThread::OutputProblem(const QString &output, bool inputIsURL, qint64 inputUs) const
+QString TConverterThread::OutputProblem(const QString &output, bool inputIsURL, qint64 inputUs,
+                                        bool encoderOk) const
 {
     static const QString invalid = u"Output is not valid!"_s;
+    if (IsOutputURL(output))
+        return encoderOk ? QString() : invalid;
     TMediaProbe check;
     if (!check.Open(output) || check.Facts().Streams.isEmpty())
         return invalid;
@@ -397,8 +424,8 @@ QString TConverterThread::OutputProblem(const QString &output, bool inputIsURL, 
     const double outSeconds = outUs > 0 ? outUs / 1e6 : 0;
     if (askedSeconds > 0 && qAbs(outSeconds - askedSeconds) <= DurationTolerance(askedSeconds))
         return {};
-    return invalid + u" %1 s written, %2 s asked"_s.arg(EncoderNumberText(qRound(outSeconds * 100) / 100.0),
-                                                       EncoderNumberText(qMax(0.0, qRound(askedSeconds * 100) / 100.0)));
+    return invalid + u" %1 s written, %2 s asked"_s.arg(EncoderNumberText(qRound64(outSeconds * 100) / 100.0),
+                                                       EncoderNumberText(qMax(0.0, qRound64(askedSeconds * 100) / 100.0)));
 }
 
 double DurationTolerance(double askedSeconds)

@@ -19,6 +19,12 @@ struct TJobShared {
     std::atomic<bool> Discard{false};
     std::atomic<qint64> MaxMs{0}; // the bar's maximum; a live recording ends there
     std::atomic<int> InputWaitMs{-1}; // how long an input being written is waited for; -1: no end
+    // The stall watchdog: how long the media time may stand still once it has moved, and
+    // how long the encoder may take to move it at all (opening, probing, a loaded machine).
+    std::atomic<int> StallMs{10000};
+    std::atomic<int> StartMs{60000};
+    // The job file was deleted or is held by another process: that one runs the job.
+    std::atomic<bool> TakenElsewhere{false};
 };
 
 class TConverterThread : public QThread {
@@ -45,7 +51,9 @@ private:
     bool Pause(int ms);
     // Why the output is no success: empty when it has streams and, where the job gives a
     // duration (or a start within a known input), that duration within the tolerance.
-    QString OutputProblem(const QString &output, bool inputIsURL, qint64 inputUs) const;
+    // A network output cannot be read back (it would be listened to or waited on): the
+    // encoder's own end tells, encoderOk.
+    QString OutputProblem(const QString &output, bool inputIsURL, qint64 inputUs, bool encoderOk) const;
 
     TConverterParams FParams;
     std::shared_ptr<TJobShared> FShared;

@@ -7,7 +7,10 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <csignal>
 #include <cstring>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -267,6 +270,17 @@ bool TEncoderProcess::Start(const QStringList &arguments)
     FErrorLines.clear();
     FErrorPending.clear();
     FStartError.clear();
+    const pid_t parent = getpid();
+    FProcess->setChildProcessModifier([parent] {
+        // The encoder never outlives the program: killed or crashed, nobody would stop it,
+        // and it would go on filling the disk.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        // A group of its own: a terminal's Ctrl+C reaches the program, which then stops
+        // the encoder as it stops a job, rather than both racing to their ends.
+        ::setpgid(0, 0);
+    });
     FProcess->setProgram(FFmpegProgram());
     FProcess->setArguments(arguments);
     FProcess->start(QIODevice::ReadWrite);

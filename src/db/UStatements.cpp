@@ -32,6 +32,16 @@ QString Contains(const QString &text)
     return u'%' + text + u'%';
 }
 
+// A "contains" pattern whose typed text matches as typed on every server: the wildcards
+// "%", "_" (and "[" on SQL Server) stay wildcards, but MySQL and MariaDB also read "\" as
+// LIKE's escape character, so there it is doubled to stand for itself.
+QString ContainsLiteralBackslash(const QString &text, TDialect dialect)
+{
+    if (dialect != TDialect::MySql)
+        return Contains(text);
+    return Contains(QString(text).replace(u'\\', u"\\\\"_s));
+}
+
 } // namespace
 
 TSqlStatement TStatements::ServerNow() const
@@ -248,7 +258,7 @@ TSqlStatement TStatements::Persons() const
 TSqlStatement TStatements::PersonsLike(const QString &text) const
 {
     return Make(u"select personId,personName from person where personName like ?"_s,
-                {Contains(text)});
+                {ContainsLiteralBackslash(text, FDialect)});
 }
 
 TSqlStatement TStatements::MaxPersonId() const
@@ -302,7 +312,7 @@ TSqlStatement TStatements::FacesByName(const QString &epgId, const QString &text
 {
     return Make(
         u"select ID,startDateTime,endDateTime,ImgAddress,PersonName from FaceRecognitionHistory where EPGID=? and  personName like ? and isRecordedTraffic=1 order by id desc"_s,
-        {epgId, Contains(text)});
+        {epgId, ContainsLiteralBackslash(text, FDialect)});
 }
 
 TSqlStatement TStatements::FacesByDate(const QString &epgId, const QString &date) const

@@ -21,6 +21,8 @@ private slots:
     void rotatesBySize();
     void handlerWritesCategoriesWithTime();
     void messagesShownAreLogged();
+    void textCannotMakeUpLines_data();
+    void textCannotMakeUpLines();
 };
 
 static QString ReadAll(const QString &path)
@@ -126,6 +128,36 @@ void TestLog::messagesShownAreLogged()
     QVERIFY2(lines.at(0).endsWith(u"[warning] tessaly.ui: error shown: The database connection was lost. / Log rows are kept."_s),
              qPrintable(lines.at(0)));
     QVERIFY2(lines.at(1).endsWith(u"[info] tessaly.ui: message shown: The database connection is back."_s), qPrintable(lines.at(1)));
+}
+
+// A file name or a message holding line breaks (a job file named so on purpose) stays on
+// its one line: it cannot forge the lines that follow it.
+void TestLog::textCannotMakeUpLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    const QString forged = u"2026-01-01T00:00:00.000 tessaly-jobs [info] tessaly.convert: x.ini: Completed at 10:00:00"_s;
+    QTest::newRow("line feed") << u"a.ini\n"_s + forged << u"a.ini\\n"_s + forged;
+    QTest::newRow("carriage return and line feed") << u"a.ini\r\n"_s + forged << u"a.ini\\r\\n"_s + forged;
+    QTest::newRow("carriage return alone") << u"a.ini\r"_s + forged << u"a.ini\\r"_s + forged;
+    QTest::newRow("next line") << u"a.ini\u0085"_s + forged << u"a.ini\\u0085"_s + forged;
+    QTest::newRow("line separator") << u"a.ini\u2028"_s + forged << u"a.ini\\u2028"_s + forged;
+    QTest::newRow("terminal escape, tab") << u"a\x1b[2Kb\tc"_s << u"a\\u001b[2Kb\\tc"_s;
+}
+
+void TestLog::textCannotMakeUpLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    InstallLog(u"tst_log"_s, false, dir.path());
+    qCInfo(lcConvert).noquote() << text;
+    RemoveLog();
+    const QString logged = ReadAll(dir.filePath(u"tessaly.log"_s));
+    QCOMPARE(logged.count(u'\n'), 1);
+    for (const QChar c : logged.chopped(1))
+        QVERIFY2(c.category() != QChar::Other_Control && c.category() != QChar::Separator_Line, qPrintable(logged));
+    QVERIFY2(logged.endsWith(u"tessaly.convert: "_s + written + u'\n'), qPrintable(logged));
 }
 
 QTEST_GUILESS_MAIN(TestLog)

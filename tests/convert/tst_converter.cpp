@@ -15,6 +15,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 
 #include <sys/stat.h>
 
@@ -50,9 +52,15 @@ private slots:
     void waitsBeforeTouchingInput();
     void liveEndFollowsEditedLength();
     void stalledInputEnds();
+    void stallWatchdog_data();
+    void stallWatchdog();
+    void networkOutputEnds_data();
+    void networkOutputEnds();
     void schedulerParallelLimit();
     void jobFiles();
     void jobFileLockedBySecondProcess();
+    void jobFilesRefused_data();
+    void jobFilesRefused();
     void watchDefinitions_data();
     void watchDefinitions();
 
@@ -567,6 +575,113 @@ void TestConverter::stalledInputEnds()
     QVERIFY(timer.elapsed() >= 10000);
     QVERIFY2(job->StateText() == u"Done"_s, qPrintable(job->Log().join(u'\n')));
     QVERIFY(MediaSeconds(out) > 3.0);
+    // The log says why it ended there.
+    QVERIFY2(job->Log().join(u'\n').contains(u"The encoder stalled: no progress for "_s),
+             qPrintable(job->Log().join(u'\n')));
+}
+
+void TestConverter::stallWatchdog_data()
+{
+    QTest::addColumn<int>("startDelay");
+    QTest::addColumn<bool>("sparse");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("says");
+    // An encoder that takes longer to start than the stall time (a loaded machine) is
+    // watched from its first progress on.
+    QTest::newRow("slow start is no stall") << 3 << false << u"Done"_s << u"Completed at "_s;
+    // Reports whose media time stands still are no progress: a chunk of zeros after a
+    // real one ends the job, it does not read on for an hour.
+    QTest::newRow("time standing still is a stall")
+        << 0 << true << u"Fail!"_s << u"The encoder stalled: no progress for 1.5 s"_s;
+}
+
+void TestConverter::stallWatchdog()
+{
+    QFETCH(int, startDelay);
+    QFETCH(bool, sparse);
+    QFETCH(QString, state);
+    QFETCH(QString, says);
+    const QString dir = TestTmpDir(u"watchdog"_s);
+    const QString wrapper = dir + u"/slowffmpeg"_s;
+    {
+        QFile f(wrapper);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nsleep " + QByteArray::number(startDelay) + "\nexec ffmpeg \"$@\"\n");
+        f.close();
+        QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+    }
+    qputenv("TESSALY_FFMPEG", QFile::encodeName(wrapper));
+    const auto restore = qScopeGuard([] { qunsetenv("TESSALY_FFMPEG"); });
+    TConverterParams p;
+    p.InputFileName = FChunkList;
+    if (sparse) {
+        // 10 GB that take no disk: all zeros, no packet in them.
+        QFile zeros(dir + u"/zeros.ts"_s);
+        QVERIFY(zeros.open(QIODevice::WriteOnly));
+        QVERIFY(zeros.resize(10LL * 1024 * 1024 * 1024));
+        zeros.close();
+        p.InputFileName = FChunks.first() + u'|' + zeros.fileName() + u'|';
+    }
+    p.OutPutFileName = dir + u"/out/o.ts"_s;
+    p.Format = u"-c copy -f mpegts"_s;
+    TConverterQueue queue;
+    TConverterJob *job = queue.AddJob(p);
+    job->SetRetryPauseMs(10);
+    job->SetStallMs(1500, 20000);
+    QVERIFY(RunAll(queue, 30000));
+    const QString log = job->Log().join(u'\n');
+    QVERIFY2(job->StateText() == state, qPrintable(log));
+    QVERIFY2(log.contains(says), qPrintable(log));
+    if (state != u"Done"_s)
+        QVERIFY(QDir(dir + u"/out"_s).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TestConverter::networkOutputEnds_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("udp") << u"udp"_s;
+    QTest::newRow("tcp") << u"tcp"_s;
+}
+
+// A network output is judged by the encoder's own end: reading it back would listen on it
+// or wait on it for ever. Nothing is made in the working folder for it.
+void TestConverter::networkOutputEnds()
+{
+    QFETCH(QString, scheme);
+    const QString dir = TestTmpDir(u"network_"_s + scheme);
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir));
+    const auto back = qScopeGuard([before] { QDir::setCurrent(before); });
+    QUdpSocket udp;
+    QTcpServer tcp;
+    qint64 received = 0;
+    quint16 port = 0;
+    if (scheme == u"udp"_s) {
+        QVERIFY(udp.bind(QHostAddress::LocalHost, 0));
+        port = udp.localPort();
+        connect(&udp, &QUdpSocket::readyRead, &udp, [&] {
+            while (udp.hasPendingDatagrams())
+                received += udp.receiveDatagram().data().size();
+        });
+    } else {
+        QVERIFY(tcp.listen(QHostAddress::LocalHost));
+        port = tcp.serverPort();
+        connect(&tcp, &QTcpServer::newConnection, &tcp, [&] {
+            while (QTcpSocket *socket = tcp.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [&, socket] { received += socket->readAll().size(); });
+        });
+    }
+    TConverterQueue queue;
+    TConverterParams p;
+    p.InputFileName = FChunkList;
+    p.OutPutFileName = u"%1://127.0.0.1:%2"_s.arg(scheme).arg(port);
+    p.SelDur = 4;
+    p.Format = u"-c copy -f mpegts"_s;
+    TConverterJob *job = queue.AddJob(p);
+    QVERIFY(RunAll(queue, 30000));
+    QVERIFY2(job->StateText() == u"Done"_s, qPrintable(job->Log().join(u'\n')));
+    QTRY_VERIFY(received > 0);
+    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 void TestConverter::inputBusy_data()
@@ -741,6 +856,8 @@ void TestConverter::jobFiles()
     TConverterJob *deleted = queue.AddJob(gone);
     QVERIFY(RunAll(queue));
     QCOMPARE(deleted->Log().first(), u"Job is deleted!"_s);
+    QVERIFY(deleted->TakenElsewhere());
+    QVERIFY(!bare->TakenElsewhere());
     QVERIFY(deleted->Log().last().startsWith(u"Failed at "_s));
     QCOMPARE(deleted->StateText(), u"Fail!"_s);
 }
@@ -777,6 +894,7 @@ void TestConverter::jobFileLockedBySecondProcess()
     QVERIFY(RunAll(queue));
     QCOMPARE(job->Log().first(), u"Job is inprogress with another apps!"_s);
     QCOMPARE(job->StateText(), u"Fail!"_s);
+    QVERIFY(job->TakenElsewhere());
     QVERIFY(QFile::exists(jobFile));
 
     holder.closeWriteChannel();
@@ -786,6 +904,50 @@ void TestConverter::jobFileLockedBySecondProcess()
     // Within one process a second holder is refused as well.
     TJobFileLock again;
     QVERIFY(!again.Lock(jobFile));
+}
+
+void TestConverter::jobFilesRefused_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("says");
+    const QByteArray input = "Input=" + FChunks.first().toUtf8() + "\n";
+    QTest::newRow("one 20 MB line") << "[]\n" + input + "Format=" + QByteArray(20 * 1024 * 1024, 'x') + "\n"
+                                    << u"the job file is larger than 1048576 bytes"_s;
+    QTest::newRow("Duration past int") << "[]\n" + input + "Duration=2147483647\n"
+                                       << u"Duration=2147483647 is out of range (1 to 2678400 s)"_s;
+    QTest::newRow("Duration past int64") << "[]\n" + input + "Duration=99999999999999999999\n"
+                                         << u"Duration=99999999999999999999 is out of range"_s;
+    QTest::newRow("Duration 0") << "[]\n" + input + "Duration=0\n" << u"Duration=0 is out of range"_s;
+    QTest::newRow("Start negative") << "[]\n" + input + "Start=-5\n" << u"Start=-5 is out of range (0 to 2678400 s)"_s;
+    QTest::newRow("Start past a month") << "[]\n" + input + "Start=4294967296\n" << u"Start=4294967296 is out of range"_s;
+}
+
+// A job file is bounded in size and in its numbers: what lies outside is refused with a
+// message, once, and never run with a wrapped or cut value.
+void TestConverter::jobFilesRefused()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, says);
+    const QString dir = TestTmpDir(u"refused"_s);
+    const QString name = dir + u"/job.ini"_s;
+    {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(lines);
+    }
+    TConverterParams p;
+    QString problem;
+    QVERIFY(!ReadJobFile(name, p, &problem));
+    QVERIFY2(problem.contains(says), qPrintable(problem));
+    TConverterQueue queue;
+    QSignalSpy messages(&queue, &TConverterQueue::message);
+    queue.SetJobsFolder(dir);
+    queue.ScanJobsFolder();
+    queue.ScanJobsFolder();
+    QCOMPARE(queue.Jobs().size(), 0);
+    QCOMPARE(messages.count(), 1);
+    QVERIFY2(messages.at(0).at(0).toString().startsWith(name + u": "_s + says), qPrintable(messages.at(0).at(0).toString()));
+    QVERIFY(QFile::exists(name));
 }
 
 void TestConverter::watchDefinitions_data()

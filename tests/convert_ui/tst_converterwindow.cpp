@@ -4,6 +4,7 @@
 #include "UConverter.h"
 #include "UConverterQueue.h"
 #include "TestLooks.h"
+#include "ULog.h"
 #include "URegistry.h"
 #include "ufrConverter.h"
 
@@ -282,6 +283,9 @@ private slots:
         QVERIFY(in.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
         in.close();
 
+        const QString logDir = FDir.filePath(u"closing_log"_s);
+        InstallLog(u"TessalyViewer"_s, false, logDir);
+        const auto unlog = qScopeGuard([] { RemoveLog(); });
         TUserStore store(u"TessalyViewer"_s, u"closing"_s);
         TConverterQueue queue;
         TFConverter window(store, queue);
@@ -310,8 +314,54 @@ private slots:
         QVERIFY(FFmpegChildren().isEmpty());
         QVERIFY(!QFileInfo::exists(outDir + u"/closejob.mp4"_s));
         QCOMPARE(QDir(outDir).entryList(QDir::Files | QDir::Hidden), QStringList());
-        // Its log says how it ended before the program goes.
+        // Its log says how it ended before the program goes, and so does the program's log.
         QVERIFY2(job->Log().last().startsWith(u"Failed at "_s), qPrintable(job->Log().join(u'\n')));
+        QFile log(logDir + u"/tessaly.log"_s);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains(u"tessaly.convert: closejob.mp4: Stopped as the program ends; the unfinished output is removed\n"_s),
+                 qPrintable(logged));
+        QVERIFY2(logged.contains(u"tessaly.convert: closejob.mp4: Failed at "_s), qPrintable(logged));
+    }
+
+    // What the window's jobs end with reaches the program's log, as `tessaly jobs` logs it.
+    void jobEndsReachTheLog()
+    {
+        const QString input = FDir.filePath(u"short.ts"_s);
+        QProcess make;
+        make.start(u"ffmpeg"_s, {u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s,
+                                 u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=25:duration=2"_s,
+                                 u"-c:v"_s, u"mpeg2video"_s, u"-f"_s, u"mpegts"_s, input});
+        QVERIFY(make.waitForFinished(60000) && make.exitCode() == 0);
+        QFile in(input);
+        QVERIFY(in.open(QIODevice::ReadWrite));
+        QVERIFY(in.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        in.close();
+        const QString logDir = FDir.filePath(u"done_log"_s);
+        InstallLog(u"TessalyViewer"_s, false, logDir);
+        const auto unlog = qScopeGuard([] { RemoveLog(); });
+        TUserStore store(u"TessalyViewer"_s, u"logged"_s);
+        TConverterQueue queue;
+        TFConverter window(store, queue);
+        TConverterJob *done = window.AddJob(input, {}, -1, -1, u"-c copy -f mpegts"_s,
+                                            FDir.filePath(u"logged/done.ts"_s), false, true);
+        TConverterJob *failed = window.AddJob(input, {}, 5, 60, u"-c copy -f mpegts"_s,
+                                              FDir.filePath(u"logged/failed.ts"_s), false, true);
+        queue.SetParallel(2);
+        QElapsedTimer clock;
+        clock.start();
+        while ((done->Status() < JobCompletedShown || failed->Status() < JobCompletedShown) && clock.elapsed() < 30000) {
+            window.TimerTimer();
+            QTest::qWait(100);
+        }
+        QCOMPARE(window.FrameOf(done)->sbpercent->text(), u"Done"_s);
+        QCOMPARE(window.FrameOf(failed)->sbpercent->text(), u"Fail!"_s);
+        QFile log(logDir + u"/tessaly.log"_s);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains(u" TessalyViewer [info] tessaly.convert: done.ts: Completed at "_s), qPrintable(logged));
+        QVERIFY2(logged.contains(u" TessalyViewer [info] tessaly.convert: failed.ts: Output is not valid!"_s), qPrintable(logged));
+        QVERIFY2(!logged.contains(u"Frame="_s), qPrintable(logged));
     }
 
     // The converter on screen does not keep the program alive once the main window closes.

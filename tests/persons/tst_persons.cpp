@@ -32,6 +32,10 @@ private slots:
         QTest::newRow("search ignores the day, quote kept")
             << false << u"O'Neil"_s << u"not a date"_s << u"personName like ?"_s
             << QVariantList{u"1-1-2"_s, u"%O'Neil%"_s};
+        // A backslash is LIKE's escape only on MySQL and MariaDB; typed wildcards stay wildcards.
+        QTest::newRow("backslash as typed, SQL Server")
+            << false << u"A\\B%"_s << u"not a date"_s << u"personName like ?"_s
+            << QVariantList{u"1-1-2"_s, u"%A\\B%%"_s};
     }
     void statementFollowsSearchOrDay()
     {
