@@ -66,11 +66,18 @@ QImage DecodeThumbnail(const QString &chunk, double seconds, int width)
     bool have = false;
     // A seek by time lands near the moment, not always on a key frame before it: when the
     // first key frame after the landing comes after the moment, it starts further back.
-    for (const double back : {0.0, 2.0, 6.0, -1.0}) {
+    bool fresh = true; // nothing read yet: the start needs no seek
+    for (double back : {0.0, 2.0, 6.0, -1.0}) {
         avcodec_flush_buffers(decoder.get());
         const int64_t to = back < 0 ? first : target - int64_t(std::llround(back / tb));
-        if (av_seek_frame(format.get(), index, std::max(first, to), AVSEEK_FLAG_BACKWARD) < 0 && back >= 0)
+        if (to <= first + int64_t(0.5 / tb)) {
+            if (!fresh && av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BYTE) < 0)
+                break;
+            back = -1; // from the start there is no further back
+        } else if (av_seek_frame(format.get(), index, to, AVSEEK_FLAG_BACKWARD) < 0) {
             continue;
+        }
+        fresh = false;
         have = false;
         bool tooLate = false;
         bool done = false;
@@ -105,9 +112,8 @@ QImage DecodeThumbnail(const QString &chunk, double seconds, int width)
                 done = pts != AV_NOPTS_VALUE && pts >= target;
             }
         }
-        if (have && !tooLate)
+        if ((have && !tooLate) || back < 0)
             break;
-        have = have && back < 0;
     }
     if (!have)
         return {};
