@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Recording-health figures:
-#  - gaps of a day of 1,440 chunks (the day folder of locate.sh), in process, warm;
+#  - gaps of a day of 1,440 chunks (empty files, as locate.sh makes them), in process, warm;
+#  - the day window over 16 such channels: shown, and every row read;
 #  - content scan of a channel's two recorded hours (720x576 MPEG-2 + MP2, 60 s chunks, the
 #    demo's black, frozen and silent minutes and a gap in the first hour) by
 #    `tessaly health --scan` against `ffmpeg -vf blackdetect,freezedetect -af silencedetect
@@ -8,12 +9,14 @@
 #    apart the two put each stretch;
 #  - hover pictures at 50 random moments of those hours: median and 95th percentile, cold
 #    (the chunk dropped from the page cache) and warm.
-# Usage: bench/health.sh   (RUNS=20, BUILD=build by default)
+# Usage: bench/health.sh   (RUNS=20, BUILD=build by default; the two hours of media are made
+# once, a few minutes, and kept under build/bench-data/health)
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 RUNS=${RUNS:-20}
 need python3 ffmpeg sqlite3 taskset
+export QT_QPA_PLATFORM=offscreen # the day window figure draws offscreen
 TESSALY=$BUILD/bin/tessaly
 BENCH_HEALTH=$BUILD/bin/tessaly_bench_health
 for p in "$TESSALY" "$BENCH_HEALTH"; do
@@ -21,20 +24,33 @@ for p in "$TESSALY" "$BENCH_HEALTH"; do
 done
 echo "load average: $(cut -d' ' -f1 /proc/loadavg)"
 
-# 1. Gaps: the 1,440 empty chunks of locate.sh (made by it when missing).
-LOCATE_DAY=$BENCH_DATA/locate/channel/20240115
-if [ "$(find "$LOCATE_DAY" -name '*.mpg' 2>/dev/null | wc -l)" != 1440 ]; then
-    echo "making the 1,440-chunk day with bench/locate.sh first ..."
-    RUNS=1 bash "$BENCH_DIR/locate.sh" >/dev/null
+# 1. Gaps: a day of 1,440 one-minute chunks (empty files) in two run folders, as locate.sh.
+GAPS=$BENCH_DATA/health-gaps/channel
+if [ "$(find "$GAPS/20240115" -name '*.mpg' 2>/dev/null | wc -l)" != 1440 ]; then
+    rm -rf "$GAPS"
+    python3 - "$GAPS/20240115" <<'PY'
+import datetime, os, sys
+day = sys.argv[1]
+midnight = datetime.datetime(2024, 1, 15).timestamp()
+for run, first in (("run-00-00", 1), ("run-12-00", 721)):
+    folder = os.path.join(day, run)
+    os.makedirs(folder)
+    for k in range(first, first + 720):
+        path = os.path.join(folder, "%05d.mpg" % (k - first + 1))
+        open(path, "wb").close()
+        end = midnight + k * 60 - 1
+        os.utime(path, (end, end))
+    os.utime(folder, (end, end))
+PY
 fi
-"$BENCH_HEALTH" gaps "$BENCH_DATA/locate/channel/#Date" 2024/01/15 "$RUNS" | sed 's/^/gaps: /'
+"$BENCH_HEALTH" gaps "$GAPS/#Date" 2024/01/15 "$RUNS" | sed 's/^/gaps: /'
 whole=()
 for _ in $(seq "$RUNS"); do
     a=$(date +%s%N)
-    "$TESSALY" health --folder "$BENCH_DATA/locate/channel/#Date" --day 2024/01/15 >/dev/null
+    "$TESSALY" health --folder "$GAPS/#Date" --day 2024/01/15 >/dev/null
     whole+=($(( ($(date +%s%N) - a) / 1000 )))
 done
-QT_QPA_PLATFORM=offscreen "$BENCH_HEALTH" day "$BENCH_DATA/locate/channel/#Date" 2024/01/15 16 | sed 's/^/day window, 16 channels of 1,440 chunks: /'
+"$BENCH_HEALTH" day "$GAPS/#Date" 2024/01/15 16 | sed 's/^/day window, 16 channels of 1,440 chunks: /'
 echo "day window: goal 200 ms once analysed"
 echo "gaps: tessaly_health_process_ms_median $(printf '%s\n' "${whole[@]}" | median | awk '{print $1 / 1000}') (goal: in process under 20 ms)"
 
