@@ -164,18 +164,19 @@ void PrintHealth(QTextStream &out, const THealthOptions &o, const TGapReport &re
 QString HealthLine(const THealthStretch &s, const QDate &day)
 {
     QString note = s.Note;
+    const QString colon = note.isEmpty() ? QString() : u": "_s;
     switch (s.Kind) {
     case THealthKind::Short:
         note += u" (%1 of the usual size)"_s.arg(s.Value);
         break;
     case THealthKind::Black:
-        note += u"brightness %1"_s.arg(s.Value);
+        note += colon + u"brightness %1"_s.arg(s.Value);
         break;
     case THealthKind::Frozen:
-        note += u"largest change %1 dB"_s.arg(s.Value);
+        note += colon + u"largest change %1 dB"_s.arg(s.Value);
         break;
     case THealthKind::Silent:
-        note += u"peak %1 dBFS"_s.arg(s.Value);
+        note += colon + u"peak %1 dBFS"_s.arg(s.Value);
         break;
     default:
         break;

@@ -18,8 +18,10 @@ constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 
 const QList<THealthKind> ContentKinds = {THealthKind::Black, THealthKind::Frozen, THealthKind::Silent};
-const QList<THealthKind> GapKinds = {THealthKind::Gap, THealthKind::Missing, THealthKind::Short,
-                                     THealthKind::Stopped};
+// The recorded runs are stored with the gaps, so that a day window reads the whole row
+// from the database without listing the archive.
+const QList<THealthKind> GapKinds = {THealthKind::Recorded, THealthKind::Gap, THealthKind::Missing,
+                                     THealthKind::Short, THealthKind::Stopped};
 
 TContentRules Rules(const QString &config)
 {
@@ -60,7 +62,7 @@ QList<THealthStretch> ScanRange(const QList<TChunkFact> &chunks, const QList<QDa
         paths << chunks[i].Path;
     const QList<TContentStretch> found = ScanChunks(paths, rules, error);
     const QString run = chunks[first].Run.mid(chunks[first].Run.lastIndexOf(u'/') + 1);
-    return TContentScanner::At(found, starts[first], run + u": "_s);
+    return TContentScanner::At(found, starts[first], run);
 }
 
 QList<THealthStretch> ScanDay(const QList<TChunkFact> &chunks, const TGapReport &report, const TContentRules &rules,
@@ -129,7 +131,7 @@ int Watch(const THealthOptions &o, QTextStream &out, QTextStream &err)
         const TGapReport report = DayGaps(chunks, day);
         if (channelId > 0)
             Store(archive, QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0)), GapKinds,
-                  report.Faults(), err);
+                  report.Stretches, err);
         // The newest chunk is still being written unless it ended well before now.
         qsizetype complete = chunks.size() - 1;
         if (!chunks.isEmpty()
@@ -199,7 +201,7 @@ int RunHealthScanCommand(const QStringList &args, QTextStream &out, QTextStream 
     if (o.Store) {
         const QDateTime from(o.Day, QTime(0, 0));
         const QDateTime to = from.addDays(1);
-        if (Store(archive, from, to, GapKinds, report.Faults(), err) != ExitOk
+        if (Store(archive, from, to, GapKinds, report.Stretches, err) != ExitOk
             || Store(archive, from, to, ContentKinds, content, err) != ExitOk)
             return ExitFailed;
     }

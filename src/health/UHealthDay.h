@@ -35,8 +35,9 @@ public:
     virtual THealthRow Load(const TChannel &channel, const QDate &day) = 0;
 };
 
-// The archive (gaps, from the chunk list) and, when a database is given, the stored
-// content faults (T_Health) and the guide's titles.
+// With a database: a day that was analysed (its runs are in T_Health) is read from there
+// whole, and the guide gives the titles; other days get their gaps from the chunk list and
+// the stored content faults over them.
 class TArchiveHealthSource : public THealthDaySource {
 public:
     TArchiveHealthSource(TArchiveLocator &locator, TDMCommon *dm = nullptr);

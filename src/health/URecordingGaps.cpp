@@ -54,43 +54,47 @@ TGapReport FindRecordingGaps(const QList<TChunkFact> &chunks, const QDateTime &d
             runs.last().Last = i;
     }
     report.Runs = int(runs.size());
+    // Milliseconds since the epoch: local date-times convert on every step otherwise, and
+    // a day has 1,440 chunks.
+    QList<qint64> ends;
+    ends.reserve(chunks.size());
+    for (const TChunkFact &c : chunks)
+        ends << c.End.toMSecsSinceEpoch();
+    auto moment = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms); };
 
     QList<double> lengths;
     for (const TRun &run : runs) {
         for (qsizetype i = run.First + 1; i <= run.Last; ++i)
-            lengths << chunks[i - 1].End.msecsTo(chunks[i].End) / 1000.0;
+            lengths << (ends[i] - ends[i - 1]) / 1000.0;
     }
     const double usual = lengths.isEmpty() ? rules.DefaultChunkSeconds : Median(lengths);
     report.ChunkSeconds = usual;
     const qint64 usualMs = qint64(std::llround(usual * 1000));
     const qint64 toleranceMs = rules.ToleranceSeconds * 1000LL;
 
-    auto add = [&](THealthKind kind, const QDateTime &from, const QDateTime &to, double value,
-                   const QString &note) {
+    auto add = [&](THealthKind kind, qint64 from, qint64 to, double value, const QString &note) {
         if (from < to)
-            report.Stretches << THealthStretch{kind, from, to, value, note};
+            report.Stretches << THealthStretch{kind, moment(from), moment(to), value, note};
     };
-    auto addPause = [&](THealthKind kind, const QDateTime &from, const QDateTime &to,
-                        const QString &note) {
-        if (from.msecsTo(to) > toleranceMs)
-            add(kind, from, to, from.msecsTo(to) / 1000.0, note);
+    auto addPause = [&](THealthKind kind, qint64 from, qint64 to, const QString &note) {
+        if (to - from > toleranceMs)
+            add(kind, from, to, (to - from) / 1000.0, note);
     };
 
-    QDateTime covered = dayStart; // the end of what is accounted for
+    const qint64 dayEndMs = dayEnd.toMSecsSinceEpoch();
+    qint64 covered = dayStart.toMSecsSinceEpoch(); // the end of what is accounted for
     for (qsizetype r = 0; r < runs.size(); ++r) {
         const TRun &run = runs[r];
-        const TChunkFact &first = chunks[run.First];
-        QDateTime runStart = std::max(first.End.addMSecs(-usualMs), covered);
-        runStart = std::min(runStart, first.End);
-        addPause(THealthKind::Gap, covered, runStart,
-                 r == 0 ? u"before the first run"_s : u"between runs"_s);
-        const QDateTime runEnd = chunks[run.Last].End;
-        add(THealthKind::Recorded, runStart, runEnd, runStart.secsTo(runEnd),
-            FileName(first.Run) + u" (%1 chunks)"_s.arg(run.Last - run.First + 1));
+        const qint64 firstEnd = ends[run.First];
+        const qint64 runStart = std::min(std::max(firstEnd - usualMs, covered), firstEnd);
+        addPause(THealthKind::Gap, covered, runStart, r == 0 ? u"before the first run"_s : u"between runs"_s);
+        const qint64 runEnd = ends[run.Last];
+        add(THealthKind::Recorded, runStart, runEnd, (runEnd - runStart) / 1000,
+            FileName(chunks[run.First].Run) + u" (%1 chunks)"_s.arg(run.Last - run.First + 1));
 
         QList<double> rates;
         for (qsizetype i = run.First + 1; i <= run.Last; ++i) {
-            const qint64 ms = chunks[i - 1].End.msecsTo(chunks[i].End);
+            const qint64 ms = ends[i] - ends[i - 1];
             if (ms > 0)
                 rates << chunks[i].Bytes * 1000.0 / ms;
         }
@@ -99,17 +103,17 @@ TGapReport FindRecordingGaps(const QList<TChunkFact> &chunks, const QDateTime &d
         for (qsizetype i = run.First + 1; i <= run.Last; ++i) {
             const TChunkFact &prev = chunks[i - 1];
             const TChunkFact &chunk = chunks[i];
-            const qint64 ms = prev.End.msecsTo(chunk.End);
+            const qint64 ms = ends[i] - ends[i - 1];
             const int skipped = prev.Counter >= 0 && chunk.Counter >= 0 ? chunk.Counter - prev.Counter - 1 : 0;
             const bool missing = skipped > 0 || ms > usual * 1000 * rules.LongFactor;
             if (missing) {
-                const QDateTime from = prev.End;
-                const QDateTime to = std::max(from, chunk.End.addMSecs(-usualMs));
+                const qint64 from = ends[i - 1];
+                const qint64 to = std::max(from, ends[i] - usualMs);
                 const QString note = skipped > 0
                     ? u"%1 chunk(s) missing before %2"_s.arg(skipped).arg(FileName(chunk.Path))
                     : u"run jumps before %1"_s.arg(FileName(chunk.Path));
-                if (from.msecsTo(to) > toleranceMs)
-                    add(THealthKind::Missing, from, to, from.msecsTo(to) / 1000.0, note);
+                if (to - from > toleranceMs)
+                    add(THealthKind::Missing, from, to, (to - from) / 1000.0, note);
             }
             // Two neighbours at least, so that the run's median means something; a chunk
             // after missing time does not span all of its time.
@@ -118,16 +122,16 @@ TGapReport FindRecordingGaps(const QList<TChunkFact> &chunks, const QDateTime &d
                 const double length = ms / (usual * 1000);
                 const bool inside = i < run.Last;
                 if (ratio < rules.ShortBytesRatio || (inside && length < rules.ShortLengthRatio))
-                    add(THealthKind::Short, prev.End, chunk.End,
+                    add(THealthKind::Short, ends[i - 1], ends[i],
                         std::round(std::min(ratio, inside ? length : 1.0) * 100) / 100, FileName(chunk.Path));
             }
         }
         covered = std::max(covered, runEnd);
     }
     // The chunk being written ends "now" only once it is closed.
-    const QDateTime expected = dayRunning ? dayEnd.addMSecs(-usualMs * 3 / 2) : dayEnd;
+    const qint64 expected = dayRunning ? dayEndMs - usualMs * 3 / 2 : dayEndMs;
     if (covered < expected)
-        addPause(runs.isEmpty() ? THealthKind::Gap : THealthKind::Stopped, covered, dayEnd,
+        addPause(runs.isEmpty() ? THealthKind::Gap : THealthKind::Stopped, covered, dayEndMs,
                  runs.isEmpty() ? u"nothing recorded"_s : u"recording stopped"_s);
 
     std::stable_sort(report.Stretches.begin(), report.Stretches.end(),

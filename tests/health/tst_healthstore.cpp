@@ -1,6 +1,8 @@
 // The found stretches in T_Health of a SQLite file made from the schema script: a scan
 // replaces what an earlier scan of the same time and kinds stored, nothing else.
 #include "TestDb.h"
+#include "UArchiveLocator.h"
+#include "UHealthDay.h"
 #include "UHealthStore.h"
 
 #include <QDir>
@@ -33,6 +35,7 @@ class TestHealthStore : public QObject {
 
 private slots:
     void replaceKeepsOtherTimesAndKinds();
+    void dayRowsComeFromTheAnalysis();
 };
 
 void TestHealthStore::replaceKeepsOtherTimesAndKinds()
@@ -68,6 +71,40 @@ void TestHealthStore::replaceKeepsOtherTimesAndKinds()
         QCOMPARE(Texts(store.Load(4, At(u"00:00"_s), At(u"23:00"_s))), QStringList{u"silent 09:10-09:12"_s});
     }
     QSqlDatabase::removeDatabase(u"health"_s);
+}
+
+// A day the recorder machine analysed is read whole from the database; a day it did not
+// gets its gaps from the archive (here: nothing recorded) and the stored faults over them.
+void TestHealthStore::dayRowsComeFromTheAnalysis()
+{
+    const QString tmp = qEnvironmentVariable("TESSALY_TEST_TMP", QDir::tempPath());
+    QDir().mkpath(tmp);
+    QTemporaryDir dir(tmp + u"/day-XXXXXX"_s);
+    const QString file = dir.filePath(u"health.db"_s);
+    QString error;
+    QVERIFY2(TestDb::CreateSqliteDatabase(file, false, &error), qPrintable(error));
+    TDMCommon dm;
+    QVERIFY(dm.Init(TestDb::SqliteSettings(file)));
+    THealthStore store(dm.unic());
+    QVERIFY(store.Replace(7, At(u"00:00"_s), At(u"24:00"_s), {THealthKind::Recorded, THealthKind::Gap},
+                          {S(THealthKind::Recorded, u"00:00"_s, u"12:00"_s), S(THealthKind::Gap, u"12:00"_s, u"24:00"_s)}));
+    QVERIFY(store.Replace(7, At(u"00:00"_s), At(u"24:00"_s), {THealthKind::Frozen},
+                          {S(THealthKind::Frozen, u"06:00"_s, u"06:10"_s)}));
+    const QDate next = At(u"00:00"_s).date().addDays(1);
+    QVERIFY(store.Replace(7, QDateTime(next, QTime(0, 0)), QDateTime(next.addDays(1), QTime(0, 0)),
+                          {THealthKind::Silent},
+                          {{THealthKind::Silent, QDateTime(next, QTime(8, 0)), QDateTime(next, QTime(8, 5)), -90, {}}}));
+
+    TFolderDirectory directory(dir.filePath(u"archive/#Date"_s), u"News 24"_s);
+    TArchiveLocator locator(directory);
+    TArchiveHealthSource source(locator, &dm);
+    TChannel channel;
+    channel.ID = 7;
+    channel.Name = u"News 24"_s;
+    QCOMPARE(Texts(source.Load(channel, At(u"00:00"_s).date()).Stretches),
+             (QStringList{u"recorded 00:00-12:00"_s, u"frozen 06:00-06:10"_s, u"gap 12:00-00:00"_s}));
+    QCOMPARE(Texts(source.Load(channel, next).Stretches),
+             (QStringList{u"gap 00:00-00:00"_s, u"silent 08:00-08:05"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestHealthStore)
