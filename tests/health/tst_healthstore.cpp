@@ -15,7 +15,10 @@ using namespace Qt::StringLiterals;
 namespace {
 QDateTime At(const QString &hhmm)
 {
-    return QDateTime(QDate(2026, 3, 10), QTime::fromString(hhmm, u"HH:mm"_s));
+    const QDate day(2026, 3, 10);
+    if (hhmm == u"24:00"_s)
+        return QDateTime(day.addDays(1), QTime(0, 0));
+    return QDateTime(day, QTime::fromString(hhmm, u"HH:mm"_s));
 }
 THealthStretch S(THealthKind kind, const QString &from, const QString &to, double value = 0)
 {
