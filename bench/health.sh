@@ -51,7 +51,7 @@ for _ in $(seq "$RUNS"); do
     whole+=($(( ($(date +%s%N) - a) / 1000 )))
 done
 "$BENCH_HEALTH" day "$GAPS/#Date" 2024/01/15 16 | sed 's/^/day window, 16 channels of 1,440 chunks: /'
-echo "day window: goal 200 ms once analysed"
+echo "day window: goal 200 ms once analysed (these rows list the archive; an analysed day reads T_Health instead)"
 echo "gaps: tessaly_health_process_ms_median $(printf '%s\n' "${whole[@]}" | median | awk '{print $1 / 1000}') (goal: in process under 20 ms)"
 
 # 2. Two hours of 720x576 with the demo's faults, once.
