@@ -18,6 +18,8 @@ foreach(program TessalyViewer tessaly)
   install(FILES ${CMAKE_BINARY_DIR}/links/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
 
+# The recording-health service, one instance per channel a recorder machine records.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/tessaly-health@.service DESTINATION lib/systemd/system)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/${TESSALY_PKG_NAME}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/${TESSALY_PKG_NAME}.svg

@@ -8,6 +8,7 @@ PKGS="build-essential cmake ninja-build ccache pkg-config
  xvfb xauth x11-apps x11-utils imagemagick fonts-dejavu-core
  libmpv-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg python3
  help2man dpkg-dev fakeroot man-db
+ libavfilter-dev
  clang-14 libclang-rt-14-dev
  libglib2.0-bin gvfs-backends gvfs-fuse fuse3 dbus-daemon dbus-bin samba
  qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus"

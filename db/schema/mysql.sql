@@ -112,3 +112,17 @@ CREATE TABLE FaceRecognitionHistory (
   recognitionScore DOUBLE NULL,
   isRecordedTraffic INT NOT NULL DEFAULT 0
 ) DEFAULT CHARSET=utf8mb4;
+
+-- Recording health: one row per stretch a recorder's analysis found (a gap, a missing or
+-- short chunk, a stop; black, frozen, silent). Value: what was measured (see Kind).
+CREATE TABLE T_Health (
+  ID INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+  ChannelID INT NOT NULL,
+  Kind VARCHAR(16) NOT NULL,
+  StartTime DATETIME(3) NOT NULL,
+  EndTime DATETIME(3) NOT NULL,
+  Value DOUBLE NULL,
+  Note VARCHAR(400) NULL,
+  Found DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  KEY IX_T_Health_Time (ChannelID, StartTime)
+) DEFAULT CHARSET=utf8mb4;

@@ -114,3 +114,18 @@ CREATE TABLE FaceRecognitionHistory (
   recognitionScore REAL,
   isRecordedTraffic INTEGER NOT NULL DEFAULT 0
 );
+
+-- Recording health: one row per stretch a recorder's analysis found (a gap, a missing or
+-- short chunk, a stop; black, frozen, silent). Value: what was measured (see Kind).
+CREATE TABLE T_Health (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  ChannelID INTEGER NOT NULL,
+  Kind VARCHAR(16) NOT NULL,
+  StartTime DATETIME NOT NULL,
+  EndTime DATETIME NOT NULL,
+  Value REAL,
+  Note VARCHAR(400),
+  Found DATETIME NOT NULL DEFAULT (datetime('now','localtime'))
+);
+
+CREATE INDEX IX_T_Health_Time ON T_Health (ChannelID, StartTime);

@@ -113,3 +113,18 @@ CREATE TABLE FaceRecognitionHistory (
   recognitionScore FLOAT NULL,
   isRecordedTraffic INT NOT NULL DEFAULT 0
 );
+
+-- Recording health: one row per stretch a recorder's analysis found (a gap, a missing or
+-- short chunk, a stop; black, frozen, silent). Value: what was measured (see Kind).
+CREATE TABLE T_Health (
+  ID INT IDENTITY(1,1) NOT NULL PRIMARY KEY,
+  ChannelID INT NOT NULL,
+  Kind VARCHAR(16) NOT NULL,
+  StartTime DATETIME NOT NULL,
+  EndTime DATETIME NOT NULL,
+  Value FLOAT NULL,
+  Note NVARCHAR(400) NULL,
+  Found DATETIME NOT NULL DEFAULT GETDATE()
+);
+
+CREATE INDEX IX_T_Health_Time ON T_Health (ChannelID, StartTime);

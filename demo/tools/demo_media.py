@@ -243,12 +243,15 @@ def clock_area(fmt: SignalFormat) -> tuple[int, int]:
 
 def signal_command(channel: Channel, index: int, start: datetime, fmt: SignalFormat,
                    duration: Optional[float], realtime: bool,
-                   fixed_clock: Optional[str] = None) -> list[str]:
+                   fixed_clock: Optional[str] = None,
+                   faults: Optional[list[tuple[str, float, float]]] = None) -> list[str]:
     """ffmpeg writing channel's test signal from local time `start` on to its standard
     output as one transport stream: moving test picture, channel name, the wall-clock
     time of each frame, and a two-tone stereo signal whose level swells so that meters
     move. Time stamps count from local midnight so that consecutive runs join up.
-    `fixed_clock` draws that text instead of the running clock (a reference picture)."""
+    `fixed_clock` draws that text instead of the running clock (a reference picture).
+    `faults`: (kind, from, to) in seconds from `start`, kind "black", "frozen" (the
+    whole picture, clock included, stands still) or "silent"."""
     h = fmt.height
     name_size, clock_size, clock_y, band = _band(fmt)
     colour = BAND_COLOURS[index % len(BAND_COLOURS)]
@@ -272,6 +275,18 @@ def signal_command(channel: Channel, index: int, start: datetime, fmt: SignalFor
         "volume=volume='1.8+1.6*cos(2*PI*t/3)':eval=frame[r];"
         "[l][r]join=inputs=2:channel_layout=stereo[out0]"
     )
+    for kind, a, b in faults or []:
+        if kind == "black":
+            video += (f",drawbox=x=0:y=0:w=iw:h=ih:color=black:t=fill"
+                      f":enable='between(t,{a:.3f},{b - 1 / fmt.fps:.3f})'")
+        elif kind == "frozen":
+            first, last = round(a * fmt.fps), round(b * fmt.fps) - 1
+            video += (f",split[fa][fb];[fa][fb]freezeframes=first={first}:last={last}"
+                      f":replace={first}")
+        elif kind == "silent":
+            audio = audio.replace("[out0]", f",volume=volume=0:enable='between(t,{a:.3f},{b:.3f})'[out0]")
+    if "[" in video:
+        video += "[out0]"
     offset = (start - midnight(start)).total_seconds()
     re_flag = ["-re"] if realtime else []
     cmd = ["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error",
@@ -452,10 +467,14 @@ class ChunkCutter:
 
 
 def generate(channel: Channel, index: int, writer: RunWriter,
-             start: datetime, end: datetime, chunk_seconds: int, fmt: SignalFormat) -> list:
-    """Writes the chunks from start to end (whole seconds) as fast as ffmpeg goes."""
+             start: datetime, end: datetime, chunk_seconds: int, fmt: SignalFormat,
+             faults: Optional[list[tuple[str, datetime, datetime]]] = None) -> list:
+    """Writes the chunks from start to end (whole seconds) as fast as ffmpeg goes, with
+    the faults (kind, from, to) that fall inside."""
     duration = (end - start).total_seconds()
-    cmd = signal_command(channel, index, start, fmt, duration, realtime=False)
+    planted = [(k, (a - start).total_seconds(), (b - start).total_seconds())
+               for k, a, b in faults or [] if a < end and b > start]
+    cmd = signal_command(channel, index, start, fmt, duration, realtime=False, faults=planted)
     cutter = ChunkCutter(writer, start, chunk_seconds, fmt.fps, growing=False)
     proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:

@@ -21,6 +21,7 @@ import time
 from dataclasses import dataclass
 from datetime import datetime, timedelta
 from pathlib import Path
+from typing import Optional
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import demo_media as dm  # noqa: E402
@@ -33,6 +34,27 @@ class Job:
     writer: dm.RunWriter
     start: datetime
     end: datetime
+    faults: Optional[list] = None
+
+
+def demo_faults(spans: list[tuple[datetime, datetime]], chunk_seconds: int):
+    """What the first channel's first window shows for the recording-health views: a
+    black minute, a frozen minute and a silent minute, then a gap of one chunk between
+    two runs. Returns the spans with the gap cut out and the faults."""
+    if not spans:
+        return spans, []
+    a, b = spans[0]
+    if (b - a).total_seconds() < 12 * 60:
+        return spans, []
+    minute = timedelta(minutes=1)
+    faults = [("black", a + 3 * minute, a + 4 * minute),
+              ("frozen", a + 6 * minute, a + 7 * minute),
+              ("silent", a + 9 * minute, a + 10 * minute)]
+    gap_from = a + 12 * minute
+    gap_to = gap_from + timedelta(seconds=chunk_seconds)
+    if gap_to >= b:
+        return spans, faults
+    return [(a, gap_from), (gap_to, b)] + spans[1:], faults
 
 
 def parse_moment(text: str) -> datetime:
@@ -67,7 +89,7 @@ def default_spans(now: datetime, yesterday: str, today_minutes: int,
 
 
 def plan(channel: dm.Channel, index: int, calendar: dm.Calendar,
-         spans: list[tuple[datetime, datetime]]) -> list[Job]:
+         spans: list[tuple[datetime, datetime]], faults: Optional[list] = None) -> list[Job]:
     """What is missing of each span: nothing when a run already covers it; else the rest
     of the run that ends inside the span (a run cut short, or today's run from an earlier
     demo), else a new run from the span's start."""
@@ -84,11 +106,12 @@ def plan(channel: dm.Channel, index: int, calendar: dm.Calendar,
             if inside:
                 r = max(inside, key=lambda r: r.last_end)
                 writer = dm.RunWriter(channel, calendar, r.folder, r.last_counter, day)
-                jobs.append(Job(channel, index, writer, r.last_end, b))
+                jobs.append(Job(channel, index, writer, r.last_end, b, faults))
                 continue
             empty = [r for r in runs if r.last_counter == 0 and r.start == a]
             folder = empty[0].folder if empty else None
-            jobs.append(Job(channel, index, dm.RunWriter(channel, calendar, folder, 0, day), a, b))
+            jobs.append(Job(channel, index, dm.RunWriter(channel, calendar, folder, 0, day), a, b,
+                            faults))
     return jobs
 
 
@@ -111,6 +134,9 @@ def main(argv: list[str]) -> int:
                     help="explicit window 'YYYY-MM-DD HH:MM:SS' 'YYYY-MM-DD HH:MM:SS' "
                          "(replaces the yesterday and today windows)")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    ap.add_argument("--no-faults", action="store_true",
+                    help="leave out the gap and the black, frozen and silent minutes that the "
+                         "first channel's first window gets (when it is 12 minutes or longer)")
     args = ap.parse_args(argv)
 
     setup = dm.common_setup(ap, args, "make_archive")
@@ -125,7 +151,11 @@ def main(argv: list[str]) -> int:
 
     jobs = []
     for index, channel in enumerate(channels):
-        jobs += plan(channel, index, calendar, spans)
+        if index == 0 and not args.no_faults:
+            faulty, faults = demo_faults(spans, args.chunk_seconds)
+            jobs += plan(channel, index, calendar, faulty, faults)
+        else:
+            jobs += plan(channel, index, calendar, spans)
     if not jobs:
         dm.log("archive complete, nothing to add")
         return 0
@@ -138,7 +168,7 @@ def main(argv: list[str]) -> int:
     def run(job: Job):
         t0 = time.monotonic()
         done = dm.generate(job.channel, job.index, job.writer, job.start, job.end,
-                           args.chunk_seconds, fmt)
+                           args.chunk_seconds, fmt, job.faults)
         folder = done[-1][0].parent if done else job.writer.folder
         dm.log(f"{job.channel.name}: {len(done)} chunks {job.start:%Y-%m-%d %H:%M:%S} - "
                f"{job.end:%H:%M:%S} in {folder} ({time.monotonic() - t0:.1f} s)")

@@ -6,6 +6,7 @@
 // media commands (info, clip, jobs) are handed to `tessaly-media` beside it, which links
 // FFmpeg and the converter (TESSALY_CLI_MEDIA).
 #include "CliDate.h"
+#include "CliHealth.h"
 #include "CliLocate.h"
 #include "Common.h"
 #include "DateFunc.h"
@@ -15,7 +16,10 @@
 #include "CliInfo.h"
 #include "CliJobs.h"
 #define TESSALY_MEDIA_COMMAND(run) run
+#include "CliHealthScan.h"
+#define TESSALY_HEALTH_COMMAND RunHealthScanCommand
 #else
+#define TESSALY_HEALTH_COMMAND RunHealthCommand
 #define TESSALY_MEDIA_COMMAND(run) nullptr
 #endif
 
@@ -52,6 +56,8 @@ constexpr TCliCommand Commands[] = {
      TESSALY_MEDIA_COMMAND(RunClipCommand)},
     {u"jobs", u"run the job files of a jobs folder without a window",
      TESSALY_MEDIA_COMMAND(RunJobsCommand)},
+    {u"health", u"list a channel's day: recorded runs, gaps, black, frozen, silent",
+     TESSALY_HEALTH_COMMAND},
 };
 
 const TCliCommand *FindCommand(const QString &name)
@@ -112,6 +118,14 @@ int main(int argc, char *argv[])
     if (argc >= 2 && (IsMediaCommand(argv[1])
                       || (argc == 3 && std::strcmp(argv[1], "help") == 0 && IsMediaCommand(argv[2]))))
         return RunMediaTool(argv);
+    // Gaps need Qt Core only; scanning the content needs the decoders.
+    if (argc >= 2 && std::strcmp(argv[1], "health") == 0) {
+        QStringList rest;
+        for (int i = 2; i < argc; ++i)
+            rest << QString::fromLocal8Bit(argv[i]);
+        if (HealthNeedsMedia(rest))
+            return RunMediaTool(argv);
+    }
 #endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"tessaly"_s);

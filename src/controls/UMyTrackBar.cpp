@@ -96,11 +96,57 @@ QString TMyTrackBar::BlockTextAt(const QPoint &pos) const
     return {};
 }
 
+void TMyTrackBar::SetStretches(const QList<TBarStretch> &stretches)
+{
+    if (stretches == FStretches)
+        return;
+    FStretches = stretches;
+    update();
+}
+
+QRect TMyTrackBar::StretchRect(const TBarStretch &stretch, const QStyleOptionSlider &opt,
+                               int handleLength, int span, const QRect &grooveRect) const
+{
+    const int a = PixelOf(stretch.From, opt, handleLength, span);
+    const int b = PixelOf(stretch.To, opt, handleLength, span);
+    // Below the ticks and the programme blocks, inside the widget.
+    const int thickness = 3;
+    if (orientation() == Qt::Horizontal) {
+        const int top = qMin(grooveRect.bottom() + 6, height() - thickness);
+        return QRect(qMin(a, b), top, qMax(1, qAbs(b - a)), thickness);
+    }
+    const int left = qMin(grooveRect.right() + 6, width() - thickness);
+    return QRect(left, qMin(a, b), thickness, qMax(1, qAbs(b - a)));
+}
+
+QString TMyTrackBar::StretchTextAt(const QPoint &pos) const
+{
+    if (FStretches.isEmpty() || maximum() <= minimum())
+        return {};
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const bool horizontal = orientation() == Qt::Horizontal;
+    const int handleLength = style()->pixelMetric(QStyle::PM_SliderLength, &opt, this);
+    const int span = (horizontal ? width() : height()) - handleLength;
+    const QRect grooveRect =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+    for (qsizetype i = FStretches.size() - 1; i >= 0; --i) {
+        const QRect r = StretchRect(FStretches.at(i), opt, handleLength, span, grooveRect);
+        if (horizontal ? (pos.x() >= r.left() && pos.x() <= r.right())
+                       : (pos.y() >= r.top() && pos.y() <= r.bottom()))
+            return FStretches.at(i).Text;
+    }
+    return {};
+}
+
 bool TMyTrackBar::event(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip && !FBlocks.isEmpty()) {
+    if (event->type() == QEvent::ToolTip && (!FBlocks.isEmpty() || !FStretches.isEmpty())) {
         auto *help = static_cast<QHelpEvent *>(event);
-        const QString text = BlockTextAt(help->pos());
+        QString text = BlockTextAt(help->pos());
+        const QString stretch = StretchTextAt(help->pos());
+        if (!stretch.isEmpty())
+            text = text.isEmpty() ? stretch : text + u'\n' + stretch;
         if (!text.isEmpty()) {
             QToolTip::showText(help->globalPos(), text, this);
             return true;
@@ -211,6 +257,11 @@ void TMyTrackBar::paintEvent(QPaintEvent *)
             const QRect r = BlockRect(FBlocks.at(i), opt, handleLength, span, grooveRect);
             p.fillRect(r, i % 2 ? colour.lighter(150) : colour.darker(120));
         }
+    }
+
+    if (!FStretches.isEmpty() && maximum() > minimum()) {
+        for (const TBarStretch &stretch : std::as_const(FStretches))
+            p.fillRect(StretchRect(stretch, opt, handleLength, span, grooveRect), stretch.Color);
     }
 
     // A style sheet paints the widget's background on every slider call: kept to the

@@ -3,7 +3,9 @@
 // releases, entering and leaving; with tick marks at any positions and a selection
 // range painted on the groove, as the position bar needs (a tick at every chunk start);
 // and thin labelled blocks under the groove (the programmes of what plays), each
-// telling its text as a tool tip.
+// telling its text as a tool tip; and coloured strips under those (the recording's gaps
+// and faults), also with a tool tip.
+#include <QColor>
 #include <QList>
 #include <QSlider>
 #include <QString>
@@ -14,6 +16,16 @@ struct TBarBlock {
     int To = 0;
     QString Text;
     bool operator==(const TBarBlock &) const = default;
+};
+
+// A span of the bar's values drawn as a coloured strip under everything else (where the
+// recording has a gap, where the picture was black ...), with its text.
+struct TBarStretch {
+    int From = 0;
+    int To = 0;
+    QColor Color;
+    QString Text;
+    bool operator==(const TBarStretch &) const = default;
 };
 
 class QStyleOptionSlider;
@@ -47,6 +59,12 @@ public:
     // The text of the block under a point of the widget; empty when there is none.
     QString BlockTextAt(const QPoint &pos) const;
 
+    // The strips under the bar; later ones are drawn over earlier ones.
+    void SetStretches(const QList<TBarStretch> &stretches);
+    const QList<TBarStretch> &Stretches() const { return FStretches; }
+    // The text of the last stretch along a point of the widget; empty when there is none.
+    QString StretchTextAt(const QPoint &pos) const;
+
 signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
     void mouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint pos);
@@ -74,5 +92,9 @@ private:
     int FSelStart = 0;
     int FSelEnd = 0;
     bool FShowSelRange = true;
+    QRect StretchRect(const TBarStretch &stretch, const QStyleOptionSlider &opt, int handleLength,
+                      int span, const QRect &grooveRect) const;
+
     QList<TBarBlock> FBlocks;
+    QList<TBarStretch> FStretches;
 };

@@ -37,6 +37,7 @@ private slots:
     void mouseEventsAndTracking();
     void enterAndLeave();
     void ticksAndSelectionArePainted();
+    void stretchesArePaintedUnderTheBar();
     void grooveAndKnobInEveryLook_data();
     void grooveAndKnobInEveryLook();
     void cleanup() { ApplyLook(QString()); }
@@ -156,6 +157,51 @@ void TestTrackBar::ticksAndSelectionArePainted()
     QVERIFY(!columnHas(selected, 50));
     QVERIFY(!columnHas(selected, 350));
     tbPosition.SetShowSelRange(false);
+    QCOMPARE(tbPosition.grab().toImage(), plain);
+}
+
+// Where the recording has a gap or a fault: a coloured strip under the bar over just
+// those values, its text as the tool tip there, and the bar's own picture otherwise kept.
+void TestTrackBar::stretchesArePaintedUnderTheBar()
+{
+    TMyTrackBar tbPosition(Qt::Horizontal);
+    tbPosition.setRange(0, 1000);
+    tbPosition.resize(400, 32);
+    const QImage plain = tbPosition.grab().toImage();
+    const QColor gap(200, 30, 30);
+    const QColor frozen(30, 60, 220);
+    tbPosition.SetStretches({{250, 500, gap, u"gap 2:00"_s}, {600, 750, frozen, u"frozen 1:00"_s}});
+    const QImage drawn = tbPosition.grab().toImage();
+    auto columnHas = [&](int x, const QColor &colour) {
+        for (int y = 0; y < drawn.height(); ++y) {
+            if (!Distinct(drawn.pixel(x, y), colour.rgb()))
+                return true;
+        }
+        return false;
+    };
+    // Value 250 sits near x 103, 500 near 200, 600 near 239, 750 near 297.
+    QVERIFY(columnHas(120, gap));
+    QVERIFY(columnHas(190, gap));
+    QVERIFY(!columnHas(220, gap));
+    QVERIFY(columnHas(260, frozen));
+    QVERIFY(!columnHas(50, gap) && !columnHas(350, frozen));
+    // Only below the groove: the knob and groove rows are as they were.
+    const QStyleOptionSlider opt = [&] {
+        QStyleOptionSlider o;
+        o.initFrom(&tbPosition);
+        o.orientation = Qt::Horizontal;
+        o.minimum = 0;
+        o.maximum = 1000;
+        return o;
+    }();
+    const QRect groove = tbPosition.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, &tbPosition);
+    for (int y = 0; y <= groove.bottom(); ++y)
+        QCOMPARE(drawn.pixel(150, y), plain.pixel(150, y));
+
+    QCOMPARE(tbPosition.StretchTextAt({150, 28}), u"gap 2:00"_s);
+    QCOMPARE(tbPosition.StretchTextAt({260, 5}), u"frozen 1:00"_s);
+    QCOMPARE(tbPosition.StretchTextAt({350, 28}), QString());
+    tbPosition.SetStretches({});
     QCOMPARE(tbPosition.grab().toImage(), plain);
 }
 

@@ -400,6 +400,40 @@ class FacesTest(unittest.TestCase):
                     self.assertEqual(local.read_bytes()[:2], b"\xff\xd8", address)
 
 
+class HealthFaultsTest(unittest.TestCase):
+    """The first channel's first window shows what the recording-health views draw: a
+    black, a frozen and a silent minute, then a gap of one chunk between two runs; and
+    `tessaly health --scan` finds each where it was planted."""
+
+    def test_planted_faults_are_found(self) -> None:
+        top = Work.root / "health"
+        top.mkdir()
+        db = top / "demo.db"
+        make_db(db, [(1, "Channel One", "", f"{top}/one/#Date"), (2, "Radio", "", f"{top}/radio/#Date")])
+        r = subprocess.run([sys.executable, str(TOOLS / "make_archive.py"), "--db", str(db),
+                            "--tessaly", TESSALY, "--chunk-seconds", "60", "--size", "160x90",
+                            "--calendar", "gregorian", "--channel", "1",
+                            "--span", "2025-03-19 09:50:00", "2025-03-19 10:10:00"],
+                           capture_output=True, text=True, timeout=240)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        r = subprocess.run([TESSALY, "health", "--scan", "--json", "--folder", f"{top}/one/#Date",
+                            "--day", "2025/03/19"], capture_output=True, text=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        found = [(s["kind"], datetime.fromisoformat(s["from"]), datetime.fromisoformat(s["to"]))
+                 for s in json.loads(r.stdout)["stretches"]]
+        planted = [("black", "09:53:00", "09:54:00"), ("frozen", "09:56:00", "09:57:00"),
+                   ("silent", "09:59:00", "10:00:00"), ("gap", "10:02:00", "10:03:00")]
+        for kind, a, b in planted:
+            with self.subTest(kind=kind):
+                near = [(f, t) for k, f, t in found if k == kind
+                        and abs((f - at(datetime(2025, 3, 19), a)).total_seconds()) <= 0.1
+                        and abs((t - at(datetime(2025, 3, 19), b)).total_seconds()) <= 0.1]
+                self.assertEqual(len(near), 1, found)
+        faults = [k for k, _, _ in found if k != "recorded"]
+        # Nothing else: the day before 09:50 and after 10:10 is not recorded, of course.
+        self.assertEqual(sorted(faults), sorted(["black", "frozen", "silent", "gap", "gap", "stopped"]), found)
+
+
 if __name__ == "__main__":
     ap = argparse.ArgumentParser()
     ap.add_argument("--tessaly", default=dm.default_tessaly())

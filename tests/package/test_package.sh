@@ -35,4 +35,10 @@ grep -qx 'Exec=TessalyViewer' "$root/usr/share/applications/tessaly-viewer.deskt
 # The man pages carry the programs' own help, the configuration order included.
 man -l "$root/usr/share/man/man1/tessaly.1.gz" 2>/dev/null | grep -q "jobs" || fail "man tessaly"
 man -l "$root/usr/share/man/man1/TessalyViewer.1.gz" 2>/dev/null | grep -q "/etc/tessaly" || fail "man TessalyViewer"
+# The recording-health service runs the packaged tool's health command.
+unit="$root/usr/lib/systemd/system/tessaly-health@.service"
+[ -f "$unit" ] || fail "missing the recording-health unit"
+exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+[ "${exec_start%% *}" = /usr/bin/tessaly ] || fail "the unit's ExecStart: $exec_start"
+"$root/usr/bin/tessaly" health --help | grep -q -- "--watch" || fail "tessaly health --watch"
 echo "package $(basename "$deb") unpacks and runs"
