@@ -14,6 +14,7 @@
 #include "CliClip.h"
 #include "CliInfo.h"
 #include "CliJobs.h"
+#include "CliLoudness.h"
 #define TESSALY_MEDIA_COMMAND(run) run
 #else
 #define TESSALY_MEDIA_COMMAND(run) nullptr
@@ -52,6 +53,8 @@ constexpr TCliCommand Commands[] = {
      TESSALY_MEDIA_COMMAND(RunClipCommand)},
     {u"jobs", u"run the job files of a jobs folder without a window",
      TESSALY_MEDIA_COMMAND(RunJobsCommand)},
+    {u"loudness", u"measure the loudness (EBU R128) of a time range or a day of a channel",
+     TESSALY_MEDIA_COMMAND(RunLoudnessCommand)},
 };
 
 const TCliCommand *FindCommand(const QString &name)
@@ -113,7 +116,11 @@ int main(int argc, char *argv[])
                       || (argc == 3 && std::strcmp(argv[1], "help") == 0 && IsMediaCommand(argv[2]))))
         return RunMediaTool(argv);
 #endif
+#ifdef TESSALY_CLI_MEDIA
+    const std::unique_ptr<QCoreApplication> app = MakeCliApplication(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     QCoreApplication::setApplicationName(u"tessaly"_s);
     QCoreApplication::setApplicationVersion(GetFileVersion());
     // Fixed process formats, as the viewer sets them, so output never follows the locale.
