@@ -34,24 +34,27 @@ make_case() {
     rm -rf "${DATA:?}/$name"
     mkdir -p "$DATA/$name"
     [ $# -eq 6 ] && layout=(-channel_layout 5.1)
-    ffmpeg -v error -y -f lavfi -i "testsrc=size=160x120:rate=25:duration=$seconds" \
+    local -a rate=(-b:a "$([ $# -eq 6 ] && echo 640k || echo 384k)")
+    [ "$codec" = s302m ] && rate=(-strict -2)
+    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc=size=160x120:rate=25:duration=$seconds" \
         -f lavfi -i "aevalsrc=exprs='$exprs':s=48000:d=$seconds" "${layout[@]}" \
-        -c:v mpeg2video -g 25 -c:a "$codec" -b:a "$([ $# -eq 6 ] && echo 640k || echo 384k)" \
-        -f mpegts "$DATA/$name/whole.tsx"
-    ffmpeg -v error -y -i "$DATA/$name/whole.tsx" -c copy -f segment -segment_time 6 \
+        -c:v mpeg2video -g 25 -c:a "$codec" "${rate[@]}" -f mpegts "$DATA/$name/whole.tsx"
+    ffmpeg -nostdin -v error -y -i "$DATA/$name/whole.tsx" -c copy -f segment -segment_time 6 \
         -segment_format mpegts "$DATA/$name/chunk%03d.ts"
     rm -f "$DATA/$name/whole.tsx"
 }
 
 steps="if(lt(t,10),$(amp -20),if(lt(t,20),$(amp -30),$(amp -20)))*sin(2*PI*1000*t)"
 case5="if(lt(t,20),$(amp -26),if(lt(t,40.1),$(amp -20),$(amp -26)))*sin(2*PI*1000*t)"
-make_case tone23 20 mp2 "$(tone -23)" "$(tone -23)"
-make_case tone33 20 mp2 "$(tone -33)" "$(tone -33)"
-make_case steps 30 mp2 "$steps" "$steps"
-make_case case5 60.1 mp2 "$case5" "$case5"
-make_case surround 20 ac3 "$(tone -28)" "$(tone -28)" "$(tone -24)" 0 "$(tone -30)" "$(tone -30)"
+# PCM in the transport stream (SMPTE 302M) for exact references; MP2 and AC-3 as recorded.
+make_case tone23 20 s302m "$(tone -23)" "$(tone -23)"
+make_case tone33 20 s302m "$(tone -33)" "$(tone -33)"
+make_case steps 30 s302m "$steps" "$steps"
+make_case case5 60.1 s302m "$case5" "$case5"
 between="$(amp -6)*sin(2*PI*12000*t+PI/4)"
-make_case truepeak 10 mp2 "$between" "$between"
+make_case truepeak 10 s302m "$between" "$between"
+make_case mp2 20 mp2 "$(tone -23)" "$(tone -23)"
+make_case surround 20 ac3 "$(tone -28)" "$(tone -28)" "$(tone -24)" 0 "$(tone -30)" "$(tone -30)"
 
 concat_list() {
     local f
@@ -60,7 +63,7 @@ concat_list() {
 
 # ffmpeg's figures: integrated, range, true peak.
 ffmpeg_figures() {
-    ffmpeg -hide_banner -nostats -f concat -safe 0 -i "$1/list.txt" -vn -af ebur128=peak=true -f null - 2>&1 |
+    ffmpeg -nostdin -hide_banner -nostats -f concat -safe 0 -i "$1/list.txt" -vn -af ebur128=peak=true -f null - 2>&1 |
         awk '/Summary:/ { s = 1 } s && $1 == "I:" { i = $2 } s && $1 == "LRA:" { l = $2 } s && $1 == "Peak:" { p = $2 }
              END { print i, l, p }'
 }
@@ -73,7 +76,7 @@ fail=0
 # name expected-integrated expected-true-peak ("-": not checked)
 while read -r name expected tp; do
     concat_list "$DATA/$name"
-    ours=$("$TOOL" "$DATA/$name"/chunk*.ts)
+    ours=$("$TOOL" "$DATA/$name"/chunk*.ts </dev/null)
     oi=$(value integrated <<<"$ours"); ol=$(value range <<<"$ours"); op=$(value truepeak <<<"$ours")
     read -r fi fl fp < <(ffmpeg_figures "$DATA/$name")
     ok=$(awk -v o="$oi" -v e="$expected" -v f="$fi" -v op="$op" -v fp="$fp" -v tp="$tp" 'BEGIN {
@@ -89,8 +92,9 @@ tone23 -23.0 -23.0
 tone33 -33.0 -33.0
 steps -21.55 -20.0
 case5 -23.0 -
-surround -23.0 -
 truepeak - -6.0
+mp2 -23.0 -
+surround -23.0 -
 CASES
 
 echo
@@ -109,14 +113,14 @@ ours_ms=()
 ff_ms=()
 ffp_ms=()
 for ((r = 0; r < RUNS; r++)); do
-    out=$(taskset -c 0 "$TOOL" "$HOUR"/chunk*.ts)
+    out=$(taskset -c 0 "$TOOL" "$HOUR"/chunk*.ts </dev/null)
     ours_ms+=("$(value ms <<<"$out")")
     secs=$(value seconds <<<"$out")
     s=$(date +%s%N)
-    taskset -c 0 ffmpeg -v error -nostats -f concat -safe 0 -i "$HOUR/list.txt" -vn -af ebur128 -f null - 2>/dev/null
+    taskset -c 0 ffmpeg -nostdin -v error -nostats -f concat -safe 0 -i "$HOUR/list.txt" -vn -af ebur128 -f null - 2>/dev/null
     ff_ms+=("$(( ($(date +%s%N) - s) / 1000000 ))")
     s=$(date +%s%N)
-    taskset -c 0 ffmpeg -v error -nostats -f concat -safe 0 -i "$HOUR/list.txt" -vn -af ebur128=peak=true -f null - 2>/dev/null
+    taskset -c 0 ffmpeg -nostdin -v error -nostats -f concat -safe 0 -i "$HOUR/list.txt" -vn -af ebur128=peak=true -f null - 2>/dev/null
     ffp_ms+=("$(( ($(date +%s%N) - s) / 1000000 ))")
 done
 o=$(printf '%s\n' "${ours_ms[@]}" | median)

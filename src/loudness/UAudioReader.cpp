@@ -62,16 +62,10 @@ TAudioReader::TResult TAudioReader::Read(const QString &path, const std::functio
     if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
         return CannotOpen;
     std::unique_ptr<AVFormatContext, TFormatCloser> format(raw);
-    // Only the audio matters: the streams known to be something else are dropped by the
-    // demuxer before the probe, so not even the probe decodes a picture.
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        if (format->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO
-            && format->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_UNKNOWN)
-            format->streams[i]->discard = AVDISCARD_ALL;
-    }
     const AVCodec *codec = nullptr;
     if (avformat_find_stream_info(format.get(), nullptr) < 0)
         return CannotOpen;
+    // Only the audio matters: every other stream is dropped by the demuxer from here on.
     for (unsigned i = 0; i < format->nb_streams; ++i)
         format->streams[i]->discard = AVDISCARD_ALL;
     const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);

@@ -345,7 +345,10 @@ private slots:
         player->SeekTime(5000000);
         QTRY_VERIFY_WITH_TIMEOUT(player->CurrentTimeUs() >= 7000000, 10000);
         QVERIFY2(std::abs(values.last().at(0) + 36) <= 0.5, qPrintable(QString::number(values.last().at(0))));
-        QVERIFY2(std::abs(values.last().at(2) + 36) <= 0.5, qPrintable(QString::number(values.last().at(2))));
+        // Without the reset the loud part would hold it near -16 (the quiet part falls under
+        // the relative gate); the engine lets a sliver of the audio before the seek through,
+        // hence the wider margin.
+        QVERIFY2(std::abs(values.last().at(2) + 36) <= 2, qPrintable(QString::number(values.last().at(2))));
     }
 };
 
