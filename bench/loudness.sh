@@ -70,8 +70,10 @@ ffmpeg_figures() {
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 echo
-echo "Agreement (LUFS / LU / dBTP; ok: |ours - expected| <= 0.1 LU, |ours - ffmpeg| <= 0.1 LU, true peak 0.2 dB)"
-printf '%-10s %9s %8s %8s %7s %7s %8s %8s %9s %6s\n' case expected ours ffmpeg "LRA" "ffLRA" "TP" "ffTP" "TP expect" result
+echo "Agreement (LUFS / LU / dBTP; result ok: integrated within 0.1 LU of the expected value and of ffmpeg,"
+echo "true peak within 0.2 dB of the expected value; TP-ffTP: our true peak against ffmpeg's, ok within 0.2 dB."
+echo "ffmpeg's true peak resamples with its own filter and reads 0.6 dB over the 12 kHz reference's -6.02 dBTP.)"
+printf '%-10s %9s %8s %8s %7s %7s %8s %8s %9s %6s %8s\n' case expected ours ffmpeg "LRA" "ffLRA" "TP" "ffTP" "TP expect" result "TP-ffTP"
 fail=0
 # name expected-integrated expected-true-peak ("-": not checked)
 while read -r name expected tp; do
@@ -83,10 +85,12 @@ while read -r name expected tp; do
         d = o - f; if (d < 0) d = -d; r = d <= 0.1
         if (e != "-") { d = o - e; if (d < 0) d = -d; r = r && d <= 0.1 }
         if (tp != "-") { d = op - tp; if (d < 0) d = -d; r = r && d <= 0.2 }
-        d = op - fp; if (d < 0) d = -d; r = r && d <= 0.2
-        print r ? "ok" : "FAIL" }')
+        d = op - fp; if (d < 0) d = -d; t = d <= 0.2 ? "ok" : sprintf("%+.1f", op - fp)
+        print (r ? "ok" : "FAIL") " " t }')
+    tpff=${ok#* }
+    ok=${ok%% *}
     [ "$ok" = ok ] || fail=1
-    printf '%-10s %9s %8s %8s %7s %7s %8s %8s %9s %6s\n' "$name" "$expected" "$oi" "$fi" "$ol" "$fl" "$op" "$fp" "$tp" "$ok"
+    printf '%-10s %9s %8s %8s %7s %7s %8s %8s %9s %6s %8s\n' "$name" "$expected" "$oi" "$fi" "$ol" "$fl" "$op" "$fp" "$tp" "$ok" "$tpff"
 done <<'CASES'
 tone23 -23.0 -23.0
 tone33 -33.0 -33.0
