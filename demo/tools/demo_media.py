@@ -37,6 +37,10 @@ PART_EXT = ".part"
 # Band colours and tone pairs so that the channels look and sound different.
 BAND_COLOURS = ["0x101010", "0x10204a", "0x0e3a1e", "0x4a1010", "0x3a2a08"]
 TONES = [(800, 1200), (600, 900), (440, 660), (1000, 1500), (500, 750)]
+# The demo's louder "commercial": seconds long, every seconds of the clock, gain.
+COMMERCIAL_SECONDS = 30
+COMMERCIAL_EVERY = 240
+COMMERCIAL_GAIN = 2.5
 
 
 def log(msg: str) -> None:
@@ -268,11 +272,17 @@ def signal_command(channel: Channel, index: int, start: datetime, fmt: SignalFor
         f"drawtext=fontfile={_filter_value(FONT)}:fontsize={clock_size}:fontcolor=yellow"
         f":x=8:y={clock_y}:text={_filter_value(clock)}"
     )
+    offset = (start - midnight(start)).total_seconds()
+    # The programme sits at about -23 LUFS; a "commercial" 8 dB louder plays for the first
+    # COMMERCIAL_SECONDS of every COMMERCIAL_EVERY seconds of the wall clock, so a day's
+    # loudness plot shows something.
+    loud = (f"if(lt(mod(t+{offset:.3f}\\,{COMMERCIAL_EVERY})\\,{COMMERCIAL_SECONDS})"
+            f"\\,{COMMERCIAL_GAIN}\\,1)")
     audio = (
         f"sine=frequency={tone_l}:sample_rate=48000,"
-        "volume=volume='1.8+1.6*sin(2*PI*t/4)':eval=frame[l];"
+        f"volume=volume='(0.6+0.17*sin(2*PI*t/4))*{loud}':eval=frame[l];"
         f"sine=frequency={tone_r}:sample_rate=48000,"
-        "volume=volume='1.8+1.6*cos(2*PI*t/3)':eval=frame[r];"
+        f"volume=volume='(0.6+0.17*cos(2*PI*t/3))*{loud}':eval=frame[r];"
         "[l][r]join=inputs=2:channel_layout=stereo[out0]"
     )
     for kind, a, b in faults or []:
@@ -287,7 +297,6 @@ def signal_command(channel: Channel, index: int, start: datetime, fmt: SignalFor
             audio = audio.replace("[out0]", f",volume=volume=0:enable='between(t,{a:.3f},{b:.3f})'[out0]")
     if "[" in video:
         video += "[out0]"
-    offset = (start - midnight(start)).total_seconds()
     re_flag = ["-re"] if realtime else []
     cmd = ["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error",
            *re_flag, "-f", "lavfi", "-i", video,

@@ -15,6 +15,7 @@
 #include "CliClip.h"
 #include "CliInfo.h"
 #include "CliJobs.h"
+#include "CliLoudness.h"
 #define TESSALY_MEDIA_COMMAND(run) run
 #include "CliHealthScan.h"
 #define TESSALY_HEALTH_COMMAND RunHealthScanCommand
@@ -58,6 +59,8 @@ constexpr TCliCommand Commands[] = {
      TESSALY_MEDIA_COMMAND(RunJobsCommand)},
     {u"health", u"list a channel's day: recorded runs, gaps, black, frozen, silent",
      TESSALY_HEALTH_COMMAND},
+    {u"loudness", u"measure the loudness (EBU R128) of a time range or a day of a channel",
+     TESSALY_MEDIA_COMMAND(RunLoudnessCommand)},
 };
 
 const TCliCommand *FindCommand(const QString &name)
@@ -127,7 +130,11 @@ int main(int argc, char *argv[])
             return RunMediaTool(argv);
     }
 #endif
+#ifdef TESSALY_CLI_MEDIA
+    const std::unique_ptr<QCoreApplication> app = MakeCliApplication(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     QCoreApplication::setApplicationName(u"tessaly"_s);
     QCoreApplication::setApplicationVersion(GetFileVersion());
     // Fixed process formats, as the viewer sets them, so output never follows the locale.

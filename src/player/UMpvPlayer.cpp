@@ -290,7 +290,10 @@ TMpvPlayer::TMpvPlayer(const TOptions &options, QObject *parent)
     opt("audio-fallback-to-null", u"yes"_s);
     opt("volume-max", u"100"_s);
     if (FOptions.Meter)
-        opt("af", u"@meter:lavfi=[astats=metadata=1:reset=1:measure_perchannel=Peak_level+RMS_level:measure_overall=none]"_s);
+        // The peaks, then the loudness: ffmpeg's ebur128 in the same graph reads the audio
+        // the engine decodes anyway, and mpv makes the graph anew on a seek, which resets
+        // the integration as a seek should.
+        opt("af", u"@meter:lavfi=[astats=metadata=1:reset=1:measure_perchannel=Peak_level+RMS_level:measure_overall=none,ebur128=metadata=1]"_s);
     // libmpv has a "memory://" protocol of its own (literal data), so the adapter's
     // addresses use a protocol name of their own.
     if (mpv_stream_cb_add_ro(FMpv, kAdapterProtocol, this, &TMpvPlayer::StreamOpen) < 0) {
@@ -923,15 +926,26 @@ void TMpvPlayer::HandleEvent(const void *eventPtr)
                 break;
             const mpv_node *left = nullptr;
             const mpv_node *right = nullptr;
+            const mpv_node *momentary = nullptr;
+            const mpv_node *shortTerm = nullptr;
+            const mpv_node *integrated = nullptr;
             for (int i = 0; i < map->u.list->num; ++i) {
                 const QByteArray key(map->u.list->keys[i]);
                 if (key == "lavfi.astats.1.Peak_level")
                     left = &map->u.list->values[i];
                 else if (key == "lavfi.astats.2.Peak_level")
                     right = &map->u.list->values[i];
+                else if (key == "lavfi.r128.M")
+                    momentary = &map->u.list->values[i];
+                else if (key == "lavfi.r128.S")
+                    shortTerm = &map->u.list->values[i];
+                else if (key == "lavfi.r128.I")
+                    integrated = &map->u.list->values[i];
             }
             if (left)
                 emit audioPeaks(ParseDbfs(left), ParseDbfs(right));
+            if (momentary)
+                emit loudness(ParseDbfs(momentary), ParseDbfs(shortTerm), ParseDbfs(integrated));
         }
         break;
     }

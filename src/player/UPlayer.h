@@ -115,4 +115,7 @@ signals:
     void streamsChanged();
     // Peaks of the decoded audio in dBFS (-inf for silence); right is -inf for mono.
     void audioPeaks(double leftDbfs, double rightDbfs);
+    // BS.1770 loudness of the audio played: momentary (400 ms), short-term (3 s) and
+    // integrated since the source was opened or last sought, in LUFS (-inf for silence).
+    void loudness(double momentary, double shortTerm, double integrated);
 };

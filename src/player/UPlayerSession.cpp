@@ -64,6 +64,10 @@ TPlayerSession::TPlayerSession(std::unique_ptr<TPlayer> player, TArchiveLocator 
         if (!FSignalLost)
             emit levels(left, right);
     });
+    connect(FPlayer.get(), &TPlayer::loudness, this, [this](double momentary, double shortTerm, double integrated) {
+        if (!FSignalLost)
+            emit loudness(momentary, shortTerm, integrated);
+    });
     FPlayer->SetVideoFilter(kDeinterlaceFilter);
 
     FClock->setObjectName(u"Timer3"_s);

@@ -132,6 +132,8 @@ signals:
     // The archive starts after the moment asked for: the picture shows this moment.
     void archiveStartsLater(const QDateTime &start);
     void levels(double leftDbfs, double rightDbfs);
+    // The player's loudness (TPlayer::loudness), while a signal plays.
+    void loudness(double momentary, double shortTerm, double integrated);
     void busyChanged(bool busy);
 
 private:

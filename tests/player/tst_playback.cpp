@@ -313,6 +313,43 @@ private slots:
         QVERIFY(player->State() == TPlayState::End || player->State() == TPlayState::Stop);
         QCOMPARE(ended.count(), 1);
     }
+
+    // The loudness beside the meters: BS.1770 values of what plays, the integration
+    // starting again at a seek. Mono 1 kHz at -13 dBFS for 4 s, then -33 dBFS: -16 and
+    // -36 LUFS (a mono sine's loudness is its peak level less 3 dB).
+    void loudnessOfWhatPlaysAndSeekResets()
+    {
+        const QString path = FDir.filePath(u"steps.mpg"_s);
+        QProcess ffmpeg;
+        ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                                    u"testsrc=size=160x120:rate=25"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                                    u"aevalsrc=if(lt(t\\,4)\\,0.2238721\\,0.0223872)*sin(2*PI*1000*t):s=48000"_s,
+                                    u"-t"_s, u"9"_s, u"-c:v"_s, u"mpeg2video"_s, u"-g"_s, u"12"_s, u"-c:a"_s,
+                                    u"mp2"_s, u"-b:a"_s, u"192k"_s, u"-f"_s, u"mpegts"_s, path});
+        QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        TChunkAdapter adapter;
+        auto player = NewPlayer();
+        player->SetMemoryAdapter(&adapter);
+        adapter.SetSource(path);
+        QList<QList<double>> values;
+        connect(player.get(), &TPlayer::loudness, this, [&](double m, double s, double i) { values.append({m, s, i}); });
+        QSignalSpy opened(player.get(), &TPlayer::fileOpened);
+        player->Open(player->AdapterUrl(u"chunk"_s));
+        QVERIFY(opened.wait(10000));
+        // Three seconds into the loud part every value reads it.
+        QTRY_VERIFY_WITH_TIMEOUT(player->CurrentTimeUs() >= 3000000, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!values.isEmpty() && std::isfinite(values.last().at(0)), 5000);
+        for (int k = 0; k < 3; ++k)
+            QVERIFY2(std::abs(values.last().at(k) + 16) <= 0.5, qPrintable(QString::number(values.last().at(k))));
+        // Sought into the quiet part, the integration holds the quiet part only.
+        player->SeekTime(5000000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->CurrentTimeUs() >= 7000000, 10000);
+        QVERIFY2(std::abs(values.last().at(0) + 36) <= 0.5, qPrintable(QString::number(values.last().at(0))));
+        // Without the reset the loud part would hold it near -16 (the quiet part falls under
+        // the relative gate); the engine lets a sliver of the audio before the seek through,
+        // hence the wider margin.
+        QVERIFY2(std::abs(values.last().at(2) + 36) <= 2, qPrintable(QString::number(values.last().at(2))));
+    }
 };
 
 QTEST_MAIN(TestPlayback)
