@@ -55,6 +55,10 @@ constexpr TActionDef kActions[] = {
     {"acAssignePerson", "Assigne Person", "Assigne Person", "", 0, "", false},
     {"acDefinePersons", "Define Persons", "Define persons", "", 0, "", false},
     {"acShowInTimeLine", "Show In TimeLine", "", "", 0, "", false},
+    {"acShowHealthDay", "Recording Health", "The day at a glance: recorded, missing, black, frozen, silent",
+     "Ctrl+Shift+H", 0, "", false},
+    {"acShowLoudnessDay", "Loudness of the Day", "The loudness of the channel's day (EBU R128)", "Ctrl+Shift+L", 0,
+     "", false},
     {"acExitUser", "Exit  User", "Exit user", "Ctrl+Alt+F4", 0, "", false},
     {"acClose", "Close", "Close", "Alt+F4", 0, "", false},
 };
@@ -80,6 +84,6 @@ bool IsActionBuilt(const QString &name)
         u"acShowEPG"_s, u"acShowPPG"_s, u"acShowFilesEPG"_s, u"acRecordEPG"_s, u"acEditEPG"_s,
         u"acNewEPG"_s, u"acEditPPG"_s, u"acNewPPG"_s,
         u"acTakeSnapshot"_s, u"acTakeSnapshotWithDefaultName"_s, u"acCopyLink2ClipBrd"_s, u"acOpenFile"_s,
-        u"acOpenURL"_s};
+        u"acOpenURL"_s, u"acShowHealthDay"_s, u"acShowLoudnessDay"_s};
     return built.contains(name);
 }

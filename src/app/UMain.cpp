@@ -37,6 +37,8 @@
 #include "UVideoPanel.h"
 #include "VULevel.h"
 #include "VUMeter.h"
+#include "ULoudnessReadout.h"
+#include "UMainDayViews.h"
 #include "uSVDRStatus.h"
 
 #include <QActionGroup>
@@ -213,6 +215,7 @@ bool Tfmain::CreateSession(const QString &render)
     }
     connect(FMainPicture, &TMainPicture::mainChanged, this, [this](TPlayerSession *s) {
         FBar->Bind(s);
+        FLoudness->Clear(); // the new main picture's values follow
         FEPGTools->Bind(s, FBar->tbPosition);
         ShowMode(s->Mode());
     });
@@ -221,6 +224,16 @@ bool Tfmain::CreateSession(const QString &render)
     FCommands = new TMainCommands(TMainCommands::TParts{
         this, *FMainPicture, *FPicture, cbTV, imgAnimator, FBar->LCurrent, [this] { return SnapshotPath; },
         [this] { return FContext.DM.Now_(); }});
+    FDayViews = new TMainDayViews(
+        TMainDayViews::TParts{this, *FMainPicture, *FLocator, *FDirectory, FContext.DM, FContext.ConfigPath,
+                              [this] { return cbTV->currentText(); },
+                              [this] {
+                                  const QDateTime at = medate->Moment();
+                                  return at.isValid() ? at.date() : FContext.DM.Now_().date();
+                              }},
+        this);
+    connect(action(u"acShowHealthDay"_s), &QAction::triggered, FDayViews, &TMainDayViews::ShowHealth);
+    connect(action(u"acShowLoudnessDay"_s), &QAction::triggered, FDayViews, &TMainDayViews::ShowLoudness);
     ConnectPlayback();
     return true;
 }
@@ -257,6 +270,7 @@ void Tfmain::ConnectPlayback()
         vumLeft->SetPosition(vumLeft->RawToDBFS(DbfsToMagnitude(left)));
         vumRigth->SetPosition(vumRigth->RawToDBFS(DbfsToMagnitude(right)));
     });
+    connect(picture, &TMainPicture::loudness, FLoudness, &TLoudnessReadout::SetValues);
 }
 
 // The mode button and the channel box follow what the session plays.

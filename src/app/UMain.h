@@ -42,6 +42,8 @@ class TPlayer;
 class TTransportBar;
 class TVideoPanel;
 class TVUMeter;
+class TLoudnessReadout;
+class TMainDayViews;
 class TfMediaInfo;
 class TConverterQueue;
 class TFConverter;
@@ -152,6 +154,7 @@ private:
     QLabel *lStartHint;
     TVUMeter *vumLeft;
     TVUMeter *vumRigth;
+    TLoudnessReadout *FLoudness;
     TTransportBar *FBar;
     QSplitter *Splitter1;
     QTabWidget *pc;
@@ -176,6 +179,7 @@ private:
     TMainPicture *FMainPicture = nullptr;
     TPictureLayout *FPicture = nullptr;
     TMainCommands *FCommands = nullptr;
+    TMainDayViews *FDayViews = nullptr;
     QTimer *FIdleTimer = nullptr;
     int FPcWidth = 327;
     bool FInitDone = false;

@@ -24,6 +24,7 @@
 #include "UTransportBar.h"
 #include "UVideoPanel.h"
 #include "VUMeter.h"
+#include "ULoudnessReadout.h"
 #include "uSVDRStatus.h"
 
 #include <QAction>
@@ -148,11 +149,18 @@ void Tfmain::CreatePictureArea()
     pictureRow->addWidget(vumRigth);
     FBar = Named(new TTransportBar(PMain), u"TransportBar"_s);
     FBar->SetActions(action(u"ac10SecondBackward"_s), action(u"acPlayPause"_s), action(u"ac10SecForward"_s));
+    // The loudness figures beside the transport bar, under the level meters.
+    FLoudness = new TLoudnessReadout(PMain);
+    auto *barRow = new QHBoxLayout;
+    barRow->setContentsMargins(0, 0, 0, 0);
+    barRow->setSpacing(0);
+    barRow->addWidget(FBar, 1);
+    barRow->addWidget(FLoudness);
     auto *column = new QVBoxLayout(PMain);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addLayout(pictureRow, 1);
-    column->addWidget(FBar);
+    column->addLayout(barRow);
 }
 
 void Tfmain::CreatePip()

@@ -91,6 +91,8 @@ void Tfmain::CreateMainMenu()
     pmMainMenue->addAction(action(u"acTakeSnapshot"_s));
     pmMainMenue->addAction(action(u"acTakeSnapshotWithDefaultName"_s));
     pmMainMenue->addAction(action(u"acShowInTimeLine"_s));
+    pmMainMenue->addAction(action(u"acShowHealthDay"_s));
+    pmMainMenue->addAction(action(u"acShowLoudnessDay"_s));
     pmMainMenue->addSeparator();
     pmMainMenue->addAction(action(u"acOpenFile"_s));
     pmMainMenue->addAction(action(u"acOpenURL"_s));

@@ -63,6 +63,7 @@ void TMainPicture::Follow()
     connect(s, &TPlayerSession::message, this, &TMainPicture::message);
     connect(s, &TPlayerSession::busyChanged, this, &TMainPicture::busyChanged);
     connect(s, &TPlayerSession::archiveStartsLater, this, &TMainPicture::archiveStartsLater);
+    connect(s, &TPlayerSession::loudness, this, &TMainPicture::loudness);
     emit mainChanged(s);
 }
 

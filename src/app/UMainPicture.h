@@ -70,6 +70,7 @@ signals:
     void busyChanged(bool busy);
     void archiveStartsLater(const QDateTime &start);
     void levels(double leftDbfs, double rightDbfs);
+    void loudness(double momentary, double shortTerm, double integrated);
     // A way in played this channel at this moment (invalid moment: live or a file).
     void played(const QString &channel, const QDateTime &moment);
 

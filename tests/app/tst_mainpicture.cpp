@@ -4,11 +4,18 @@
 // keys where the keyboard sends them, double clicks on the panels, results read from the
 // files written and the texts shown.
 #include "MainSession.h"
+#include "UHealthDayView.h"
+#include "UHealthDayWindow.h"
+#include "ULoudnessDayView.h"
+#include "ULoudnessReadout.h"
+#include "WindowProbe.h"
 #include "TestDb.h"
+#include "TestFiles.h"
 #include "UMessages.h"
 #include "UVideoPanel.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QImage>
@@ -48,6 +55,37 @@ QColor MeanColour(const QImage &image)
 }
 bool IsBlue(const QColor &c) { return c.blue() > 150 && c.red() < 80; }
 bool IsGreen(const QColor &c) { return c.green() > 100 && c.red() < 80 && c.blue() < 80; }
+
+QWidget *ShownWindow(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Yesterday from 09:58 to 10:02, "News 24" in ten-second chunks with a tone, under root.
+bool MakeYesterday(const QString &root)
+{
+    const QDate day = QDate::currentDate().addDays(-1);
+    const QString run = root + u"/news24/"_s + day.toString(u"yyyyMMdd"_s) + u"/run"_s;
+    if (!QDir().mkpath(run))
+        return false;
+    QProcess ffmpeg;
+    ffmpeg.setWorkingDirectory(run);
+    ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=25"_s,
+                                u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=1000:sample_rate=48000"_s,
+                                u"-t"_s, u"240"_s, u"-c:v"_s, u"mpeg2video"_s, u"-c:a"_s, u"mp2"_s, u"-g"_s, u"25"_s, u"-f"_s, u"segment"_s,
+                                u"-segment_time"_s, u"10"_s, u"-segment_format"_s, u"mpegts"_s,
+                                u"-segment_start_number"_s, u"1"_s, u"%05d.mpg"_s});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return false;
+    const QDateTime start(day, QTime(9, 58, 0));
+    for (int k = 1; k <= 24; ++k)
+        if (!SetLastWrite(run + u"/%1.mpg"_s.arg(k, 5, 10, QChar(u'0')), start.addSecs(10 * k)))
+            return false;
+    return SetLastWrite(run, start.addSecs(240));
+}
 
 QStringList Snapshots(const QString &folder)
 {
@@ -167,6 +205,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pgm2->geometry(), area->rect(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(audio->actions().size(), 1, kWaitMs); // one sound track: no choice
         QVERIFY(!audio->isEnabled());
+        // The loudness beside the meters is the new main picture's (the PIP plays silent).
+        auto *loudness = s.Find<TLoudnessReadout>(u"LoudnessReadout"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(loudness->ShortTermText() != u"--"_s, kWaitMs);
         QTRY_COMPARE(cbTV->currentText(), u"Channel One"_s);
         QVERIFY(IsBlue(Logo(s)));
         QTest::qWait(50); // a new name: the automatic names count milliseconds
@@ -252,6 +293,65 @@ private slots:
 
     // Closing the main window closes the program's other windows too (the converter), so
     // that the program ends.
+    // The day at a glance and the loudness of the day: a click plays that channel at that
+    // moment in the main picture; the loudness figures beside the meters read "--" then.
+    void theDayWindowsPlayWhereTheyAreClicked()
+    {
+        QVERIFY(MakeYesterday(FDir.filePath(u"archive"_s)));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"day"_s);
+            db.setDatabaseName(FDb);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.prepare(u"update channels set Record=? where Name='News 24'"_s));
+            q.addBindValue(FDir.filePath(u"archive/news24/#Date"_s));
+            QVERIFY(q.exec());
+        }
+        QSqlDatabase::removeDatabase(u"day"_s);
+        const QDate yesterday = QDate::currentDate().addDays(-1);
+        TMainSession s(FConfig, u"day"_s, {u"TessalyViewer"_s, u"day"_s});
+        QVERIFY(s.Start());
+        QCOMPARE(s.Find<TLoudnessReadout>(u"LoudnessReadout"_s)->IntegratedText(), u"--"_s);
+
+        Press(QKeySequence(u"Ctrl+Shift+H"_s));
+        auto *health = qobject_cast<THealthDayWindow *>(ShownWindow(u"fHealthDay"_s));
+        QVERIFY(health);
+        health->findChild<QDateEdit *>()->setDate(yesterday);
+        QTRY_VERIFY_WITH_TIMEOUT(health->Complete(), kWaitMs);
+        THealthDayView *view = health->View();
+        int row = -1;
+        for (int i = 0; i < view->Rows().size(); ++i)
+            if (view->Rows().at(i).Channel == u"News 24"_s)
+                row = i;
+        QVERIFY(row >= 0);
+        const int y = THealthDayView::RowTop(row) + THealthDayView::TitleHeight + THealthDayView::BarHeight / 2;
+        const QDateTime aim(yesterday, QTime(10, 0, 0));
+        int x = THealthDayView::NameWidth;
+        while (x < view->width() && view->MomentAt({x, y}) < aim)
+            ++x;
+        QTest::mouseClick(view, Qt::LeftButton, {}, {x, y});
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(ClockShown(s).secsTo(aim)) < 120, kWaitMs);
+        QCOMPARE(s.Find<QComboBox>(u"cbTV"_s)->currentText(), u"News 24"_s);
+        health->close();
+        s.Main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s.Main));
+
+        // The loudness of the day of the channel now chosen: a click at 09:59 plays there.
+        Press(QKeySequence(u"Ctrl+Shift+L"_s));
+        QWidget *loudness = ShownWindow(u"fLoudnessDay"_s);
+        QVERIFY(loudness);
+        auto *plot = loudness->findChild<TLoudnessDayView *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!plot->Measuring(), kWaitMs);
+        const QDateTime earlier(yesterday, QTime(9, 59, 0));
+        int px = 0;
+        while (px < plot->width() && (!plot->MomentAt(px).isValid() || plot->MomentAt(px) < earlier))
+            ++px;
+        QTest::mouseClick(plot, Qt::LeftButton, {}, {px, plot->height() / 2});
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(ClockShown(s).secsTo(earlier)) < 100, kWaitMs);
+        QVERIFY2(FMessages.isEmpty(), qPrintable(FMessages.join(u'\n')));
+        s.Main.close();
+    }
+
     void closingTheMainWindowEndsTheProgram()
     {
         TMainSession s(FConfig, u"close"_s, {u"TessalyViewer"_s, u"close"_s});

@@ -3,6 +3,7 @@
 #include "DateFunc.h"
 #include "TestLooks.h"
 #include "UConvertDialog.h"
+#include "ULoudnessRangePanel.h"
 #include "UConverterQueue.h"
 #include "UFormatOptions.h"
 #include "UMessages.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
+#include <cmath>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
@@ -230,6 +233,27 @@ private slots:
         QVERIFY(!p.DeleteJobFile);
         QVERIFY(p.JobFileName.isEmpty());
         QCOMPARE(job->StateText(), u"Wait"_s);
+    }
+
+    // The marks' loudness shows as the dialog opens: two chunks of a stereo 1 kHz tone at
+    // -23 dBFS (-23 LUFS), the range across their joint.
+    void loudnessOfTheMarks()
+    {
+        QStringList chunks;
+        for (int k = 1; k <= 2; ++k) {
+            chunks << FDir.filePath(u"tone%1.ts"_s.arg(k));
+            QProcess ffmpeg;
+            ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                                        u"aevalsrc=0.0708*sin(2*PI*1000*t)|0.0708*sin(2*PI*1000*t):s=48000:d=6"_s,
+                                        u"-c:a"_s, u"mp2"_s, u"-b:a"_s, u"256k"_s, u"-f"_s, u"mpegts"_s, chunks.last()});
+            QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        }
+        QVERIFY(Dialog().Prepare(3, u"News"_s, chunks.join(u'|') + u'|', QDateTime::currentDateTime(), 3, 6, true,
+                                 false, false));
+        auto *panel = Dialog().findChild<TLoudnessRangePanel *>(u"LoudnessRange"_s);
+        QVERIFY(panel);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->ResultText().contains(u"LUFS"_s), 30000);
+        QVERIFY2(std::abs(panel->Result().Integrated + 23.0) < 0.5, qPrintable(panel->ResultText()));
     }
 
     void badStartTime()

@@ -8,6 +8,7 @@
 #include "UFormatOptions.h"
 #include "UMessages.h"
 #include "UPathLabel.h"
+#include "ULoudnessRangePanel.h"
 #include "URegistry.h"
 #include "uSVDRStatus.h"
 #include "uServerTimer.h"
@@ -207,6 +208,10 @@ TfConvertDialog::TfConvertDialog(TUserStore &store, TConverterQueue &queue, QWid
     rateRow->addWidget(new QLabel(u"Size"_s, tsLocal));
     rateRow->addWidget(cbSize);
     local->addLayout(rateRow, 3, 0, 1, 4);
+    LoudnessRange = new TLoudnessRangePanel(tsLocal);
+    LoudnessRange->setObjectName(u"LoudnessRange"_s);
+    local->addWidget(LoudnessRange, 4, 0, 1, 4);
+    connect(this, &QDialog::finished, LoudnessRange, &TLoudnessRangePanel::Cancel);
     PageControl1->addTab(tsLocal, u"Local"_s);
 
     // Page "Server".
@@ -461,6 +466,11 @@ bool TfConvertDialog::Prepare(int CopyMode, const QString &CurrentTV, const QStr
     EMedia->setText(CurrentMedia);
     FCurrentMedia = CurrentMedia;
     FSelStart = SelStart;
+    // The marks' loudness from the archive's chunks (a live source has none to measure).
+    const QStringList chunks = isURL ? QStringList() : CurrentMedia.split(u'|', Qt::SkipEmptyParts);
+    LoudnessRange->SetRange(chunks, std::max<qint64>(0, SelStart), SelDur);
+    if (!chunks.isEmpty() && SelDur > 0)
+        LoudnessRange->Measure();
     FPrepared = true;
     return true;
 }

@@ -21,6 +21,8 @@ class TConverterQueue;
 class TfmSVDRStatus;
 class TUserStore;
 
+class TLoudnessRangePanel;
+
 class TfConvertDialog : public QDialog {
     Q_OBJECT
 public:
@@ -79,6 +81,7 @@ public:
     QToolButton *sbn264;
     QToolButton *sbmp3;
     QCheckBox *cbHiRes;
+    TLoudnessRangePanel *LoudnessRange; // the loudness of the marks, measured as the dialog opens
     QCheckBox *cbmapping0;
     QCheckBox *cbmapping1;
     QCheckBox *cbmapping2;
