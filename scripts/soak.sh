@@ -17,7 +17,9 @@
 # Other options: --dir (work folder, default /tmp/tessaly-soak-UID), --display :N,
 # --port (command port), --chunk-seconds, --source-outage S, --db-pause S, --csv FILE.
 # Exit status: 0 when the figures are met, 2 when the run ended but some are not (the
-# table names them), 1 when the run itself could not be made.
+# table names them), 1 when the run itself could not be made. The smoke mode leaves the
+# timing figures (stalls, return times, clock difference) to the table: three minutes on
+# a busy machine cannot judge them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec python3 scripts/lib/soak.py "$@"

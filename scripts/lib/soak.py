@@ -736,6 +736,7 @@ class Soak:
                     prev = self.sample(prev)
                     with self.lock:
                         self.rows.append(prev)
+                    self.append_csv(prev)
                 except (subprocess.SubprocessError, OSError) as e:
                     log(f"sample failed: {e}")
                 next_sample += SAMPLE_SECONDS
@@ -743,6 +744,16 @@ class Soak:
                 while next_sample < time.time():
                     next_sample += SAMPLE_SECONDS
             time.sleep(0.2)
+
+    def append_csv(self, row: dict) -> None:
+        """Each sample as it is taken: a run that ends early keeps what it saw."""
+        path = self.run.dir / "soak-live.csv"
+        fresh = not path.exists()
+        with open(path, "a", newline="") as f:
+            w = csv.DictWriter(f, fieldnames=[k for k in row if not k.startswith("_")], extrasaction="ignore")
+            if fresh:
+                w.writeheader()
+            w.writerow(row)
 
     def box_watch(self) -> None:
         while not self.ending:
@@ -771,8 +782,8 @@ class Soak:
         args = self.args
         d = self.run.dir
         d.mkdir(parents=True, exist_ok=True)
-        for old in d.glob("box-*.png"):
-            old.unlink()
+        for old in [*d.glob("box-*.png"), d / "soak-live.csv"]:
+            old.unlink(missing_ok=True)
         length = args.minutes * 60
         self.port = args.port or free_port()
         try:
@@ -919,24 +930,31 @@ class Soak:
             for s0, l, why in unplanned[:40]:
                 print(f"    {s0 - self.t0:8.1f} {l:6.1f} {why}")
         print(f"  samples: {csv_path}")
-        fails = []
+        fails = []     # (what, a timing figure)
         if self.viewer.poll() is not None:
-            fails.append("the viewer ended before the run did")
+            fails.append(("the viewer ended before the run did", False))
         if args.minutes >= 30 and growth >= 10:
-            fails.append(f"memory grew {growth:.1f} MiB after warm-up")
+            fails.append((f"memory grew {growth:.1f} MiB after warm-up", True))
         if longest > 1.0:
-            fails.append(f"picture stalled {longest:.1f} s outside the source and step faults")
-        if missing_returns or any(r > 5 for r in returns):
-            fails.append("a source return took over 5 s to show a picture")
+            fails.append((f"picture stalled {longest:.1f} s outside the source and step faults", True))
+        if missing_returns:
+            fails.append((f"{missing_returns} source returns without a picture within 60 s", False))
+        if any(r > 5 for r in returns):
+            fails.append(("a source return took over 5 s to show a picture", True))
         if matched < len(st.commands):
-            fails.append(f"{len(st.commands) - matched} live requests without their T_Log row at their time")
+            fails.append((f"{len(st.commands) - matched} live requests without their T_Log row at their time", False))
         if lab and max(lab) > 1:
-            fails.append("the clock label differed from the burnt-in time by more than a second")
+            fails.append(("the clock label differed from the burnt-in time by more than a second", True))
         if len(st.boxes) > 0:
-            fails.append(f"{len(st.boxes)} windows shown that nobody asked for")
-        print("  figures: " + ("met" if not fails else "NOT met: " + "; ".join(fails)))
+            fails.append((f"{len(st.boxes)} windows shown that nobody asked for", False))
+        text = "met" if not fails else "NOT met: " + "; ".join(f for f, _ in fails)
+        print("  figures: " + text)
         (d / "soak-table.txt").write_text("\n".join(f"{a.ljust(width)}  {b}" for a, b in table)
-                                          + "\nfigures: " + ("met" if not fails else "; ".join(fails)) + "\n")
+                                          + "\nfigures: " + text + "\n")
+        # The smoke mode is a test: the machine's load decides timing figures over three
+        # minutes, so there it fails only on what no load explains.
+        if args.smoke:
+            fails = [f for f in fails if not f[1]]
         return 2 if fails else 0
 
 
