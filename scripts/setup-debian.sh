@@ -12,7 +12,8 @@ PKGS="build-essential cmake ninja-build ccache pkg-config
  clang-14 libclang-rt-14-dev
  libglib2.0-bin gvfs-backends gvfs-fuse fuse3 dbus-daemon dbus-bin samba
  qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus
- libebur128-dev libswresample-dev"
+ libebur128-dev libswresample-dev
+ xdotool tesseract-ocr tesseract-ocr-eng"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

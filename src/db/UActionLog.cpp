@@ -8,7 +8,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
+#include <QMutex>
 #include <QSaveFile>
+#include <QSqlDatabase>
+#include <QThread>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -92,24 +96,170 @@ bool TLogSpool::Save(const QList<TLogRow> &rows) const
     return file.commit();
 }
 
+// Lives on the log's thread: owns the connection, the waiting rows and the spool.
+class TLogWriter : public QObject {
+    Q_OBJECT
+public:
+    TLogWriter(TDMCommon &dm, const QString &spoolFolder)
+        : FDM(dm)
+        , FSpool(spoolFolder)
+        , FWaiting(FSpool.Load())
+        , FConnectionName(u"tessaly-log-%1"_s.arg(quintptr(this), 0, 16))
+        , FSpooled(!FWaiting.isEmpty())
+    {
+    }
+
+    // On the log's thread, before the first row.
+    void Start()
+    {
+        FRetry = new QTimer(this);
+        FRetry->setInterval(TActionLog::RetryIntervalMs);
+        connect(FRetry, &QTimer::timeout, this, &TLogWriter::Flush);
+        if (!waiting().isEmpty())
+            FRetry->start();
+    }
+
+    // On the log's thread, last.
+    void Finish()
+    {
+        Flush();
+        {
+            QMutexLocker lock(&FMutex);
+            FSpool.Save(FWaiting);
+        }
+        delete FRetry;
+        FRetry = nullptr;
+        if (FDb) {
+            FDb->close();
+            FDb.reset();
+            QSqlDatabase::removeDatabase(FConnectionName);
+        }
+    }
+
+    void Add(const TLogRow &row)
+    {
+        QMutexLocker lock(&FMutex);
+        FWaiting << row;
+    }
+
+    QList<TLogRow> waiting() const
+    {
+        QMutexLocker lock(&FMutex);
+        return FWaiting;
+    }
+
+    bool Flush()
+    {
+        for (;;) {
+            TLogRow row;
+            {
+                QMutexLocker lock(&FMutex);
+                if (FWaiting.isEmpty())
+                    break;
+                row = FWaiting.first();
+            }
+            if (!Insert(row)) {
+                Keep();
+                return false;
+            }
+            QMutexLocker lock(&FMutex);
+            FWaiting.removeFirst();
+            if (FSpooled)
+                FSpool.Save(FWaiting);
+        }
+        FSpooled = false;
+        if (FRetry)
+            FRetry->stop();
+        if (FTold) {
+            FTold = false;
+            emit rowsWritten(TActionLog::tr("The database connection is back. All kept log rows are written."));
+        }
+        return true;
+    }
+
+signals:
+    void rowsKept(const QString &message);
+    void rowsWritten(const QString &message);
+
+private:
+    bool Insert(const TLogRow &row)
+    {
+        if (!FDb) {
+            FDb = std::make_unique<QSqlDatabase>(FDM.CloneConnection(FConnectionName));
+            FLastOpen.invalidate();
+        }
+        if (!FDb->isOpen()) {
+            // A dead server costs one short connect per retry, never a loop.
+            if (FLastOpen.isValid() && !FLastOpen.hasExpired(TActionLog::RetryIntervalMs / 2))
+                return false;
+            FLastOpen.start();
+            if (!FDb->open())
+                return false;
+        }
+        try {
+            FDM.ExecSql(FDM.statements().InsertLogAt(row.UserID, row.Computer, row.CName,
+                                                     row.Action, row.LogTime),
+                        FDb.get());
+            return true;
+        } catch (const EDatabaseError &) {
+            // Opened afresh next time: a link that timed out is not used again.
+            FDb->close();
+            FLastOpen.invalidate();
+            return false;
+        }
+    }
+
+    void Keep()
+    {
+        {
+            QMutexLocker lock(&FMutex);
+            FSpool.Save(FWaiting);
+        }
+        FSpooled = true;
+        if (FRetry && !FRetry->isActive())
+            FRetry->start();
+        if (!FTold) {
+            FTold = true;
+            emit rowsKept(TActionLog::tr("The database connection was lost. Log rows are kept and written "
+                                         "when it comes back."));
+        }
+    }
+
+    TDMCommon &FDM;
+    TLogSpool FSpool;
+    mutable QMutex FMutex;
+    QList<TLogRow> FWaiting;
+    QString FConnectionName;
+    std::unique_ptr<QSqlDatabase> FDb;
+    QElapsedTimer FLastOpen;
+    QTimer *FRetry = nullptr;
+    bool FTold = false;    // the operator knows rows are waiting
+    bool FSpooled = false; // the spool file holds rows
+};
+
 TActionLog::TActionLog(TDMCommon &dm, int userId, const QString &computer,
                        const QString &spoolFolder, QObject *parent)
     : QObject(parent)
     , FDM(dm)
     , FUserId(userId)
     , FComputer(computer)
-    , FSpool(spoolFolder)
-    , FWaiting(FSpool.Load())
+    , FThread(new QThread(this))
+    , FWriter(new TLogWriter(dm, spoolFolder))
 {
-    FRetry.setInterval(RetryIntervalMs);
-    connect(&FRetry, &QTimer::timeout, this, &TActionLog::Flush);
-    if (!FWaiting.isEmpty())
-        FRetry.start();
+    FThread->setObjectName(u"action log"_s);
+    FWriter->moveToThread(FThread);
+    connect(FWriter, &TLogWriter::rowsKept, this, &TActionLog::rowsKept);
+    connect(FWriter, &TLogWriter::rowsWritten, this, &TActionLog::rowsWritten);
+    FThread->start();
+    QMetaObject::invokeMethod(FWriter, [w = FWriter] { w->Start(); }, Qt::QueuedConnection);
 }
 
 TActionLog::~TActionLog()
 {
-    FSpool.Save(FWaiting);
+    QMetaObject::invokeMethod(FWriter, [w = FWriter] { w->Finish(); }, Qt::BlockingQueuedConnection);
+    FThread->quit();
+    FThread->wait();
+    delete FWriter;
 }
 
 QDateTime TActionLog::Now() const
@@ -120,58 +270,19 @@ QDateTime TActionLog::Now() const
 
 void TActionLog::Write(const QString &cname, const QString &action)
 {
-    TLogRow row{FUserId, FComputer, cname, action, Now()};
+    const TLogRow row{FUserId, FComputer, cname, action, Now()};
     qCInfo(lcUi).noquote() << "action:" << (cname.isEmpty() ? action : cname + u' ' + action);
-    if (Flush()) {
-        try {
-            FDM.ExecSql(FDM.statements().InsertLog(row.UserID, row.Computer, row.CName,
-                                                   row.Action));
-            return;
-        } catch (const EDatabaseError &) {
-        }
-    }
-    Keep(row);
+    FWriter->Add(row);
+    QMetaObject::invokeMethod(FWriter, [w = FWriter] { w->Flush(); }, Qt::QueuedConnection);
 }
 
 bool TActionLog::Flush()
 {
-    // The retry timer may fire while a write is under way (a slot run from a signal).
-    if (FFlushing || FWaiting.isEmpty())
-        return FWaiting.isEmpty();
-    FFlushing = true;
-    qsizetype written = 0;
-    try {
-        for (const TLogRow &row : std::as_const(FWaiting)) {
-            FDM.ExecSql(FDM.statements().InsertLogAt(row.UserID, row.Computer, row.CName,
-                                                     row.Action, row.LogTime));
-            ++written;
-        }
-    } catch (const EDatabaseError &) {
-    }
-    FFlushing = false;
-    if (written > 0) {
-        FWaiting.remove(0, written);
-        FSpool.Save(FWaiting);
-    }
-    if (!FWaiting.isEmpty())
-        return false;
-    FRetry.stop();
-    if (FTold) {
-        FTold = false;
-        emit rowsWritten(tr("The database connection is back. All kept log rows are written."));
-    }
-    return true;
+    bool done = false;
+    QMetaObject::invokeMethod(FWriter, [w = FWriter] { return w->Flush(); }, Qt::BlockingQueuedConnection, &done);
+    return done;
 }
 
-void TActionLog::Keep(const TLogRow &row)
-{
-    FWaiting << row;
-    FSpool.Save(FWaiting);
-    if (!FRetry.isActive())
-        FRetry.start();
-    if (!FTold) {
-        FTold = true;
-        emit rowsKept(tr("The database connection was lost. Log rows are kept and written "
-                         "when it comes back."));
-    }
-}
+QList<TLogRow> TActionLog::waiting() const { return FWriter->waiting(); }
+
+#include "UActionLog.moc"

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTimer>
 
+class QThread;
+
 class TDMCommon;
 
 struct TLogRow {
@@ -38,6 +40,10 @@ private:
     QString FFileName;
 };
 
+class TLogWriter;
+
+// Rows are written on a thread of their own with a connection of their own: a server that
+// does not answer costs the caller nothing, and its rows keep the time they happened.
 class TActionLog : public QObject {
     Q_OBJECT
 public:
@@ -48,13 +54,16 @@ public:
     // written first.
     TActionLog(TDMCommon &dm, int userId, const QString &computer, const QString &spoolFolder,
                QObject *parent = nullptr);
+    // Makes one more attempt at the waiting rows, then keeps what is left in the spool.
     ~TActionLog() override;
 
-    // Writes one row; never raises. When the database cannot take it, the row waits.
+    // Queues one row stamped now and returns at once; never raises.
     void Write(const QString &cname, const QString &action);
-    // Writes the waiting rows in order; true when none is left.
+    // Waits for an attempt at every waiting row, in order; true when none is left. It
+    // waits for the server: not for the window's thread.
     bool Flush();
-    QList<TLogRow> waiting() const { return FWaiting; }
+    // The rows not written yet, oldest first.
+    QList<TLogRow> waiting() const;
 
 signals:
     // Once per outage, when the first row has to wait.
@@ -64,14 +73,10 @@ signals:
 
 private:
     QDateTime Now() const;
-    void Keep(const TLogRow &row);
 
     TDMCommon &FDM;
     int FUserId;
     QString FComputer;
-    TLogSpool FSpool;
-    QList<TLogRow> FWaiting;
-    QTimer FRetry;
-    bool FTold = false;    // the operator knows rows are waiting
-    bool FFlushing = false;
+    QThread *FThread;
+    TLogWriter *FWriter;
 };

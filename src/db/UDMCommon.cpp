@@ -371,6 +371,14 @@ void TDMCommon::ExecSql(const TSqlStatement &statement, QSqlDatabase *db)
     Execute(query, statement);
 }
 
+QSqlDatabase TDMCommon::CloneConnection(const QString &name) const
+{
+    // By name: the overload meant for another thread than the original's.
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(FConnectionName, name);
+    db.setConnectOptions(ConnectOptions(FStatements.dialect(), ReconnectTimeoutSeconds));
+    return db;
+}
+
 QSqlQuery TDMCommon::Query(const TSqlStatement &statement)
 {
     RequireConnection();

@@ -110,6 +110,9 @@ public:
 
     const TStatements &statements() const { return FStatements; }
     QSqlDatabase &unic() { return FUnic; }
+    // A closed copy of unic's connection under name, with the reconnect time-outs, for a
+    // thread of its own: call it on that thread, which then owns the copy.
+    QSqlDatabase CloneConnection(const QString &name) const;
 
 signals:
     void connectionLost();

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -11,10 +12,28 @@ Q_LOGGING_CATEGORY(lcCommandPort, "tessaly.net.port", QtWarningMsg)
 TCommandPort::TCommandPort(QObject *parent)
     : QObject(parent)
     , FServer(new QTcpServer(this))
+    , FCoalesce(new QTimer(this))
 {
     // Video walls connect all their screens at once.
     FServer->setListenBacklogSize(256);
     connect(FServer, &QTcpServer::newConnection, this, &TCommandPort::Accept);
+    FCoalesce->setSingleShot(true);
+    FCoalesce->setInterval(kCoalesceMs);
+    connect(FCoalesce, &QTimer::timeout, this, [this] { emit channelRequested(FRequested); });
+}
+
+void TCommandPort::SetLimits(int maxClients, int idleTimeoutMs)
+{
+    FMaxClients = maxClients;
+    FIdleTimeoutMs = idleTimeoutMs;
+}
+
+void TCommandPort::Request(const QString &name)
+{
+    // Not restarted by each request: a steady flood still asks once per interval.
+    FRequested = name;
+    if (!FCoalesce->isActive())
+        FCoalesce->start();
 }
 
 TCommandPort::~TCommandPort() = default;
@@ -103,10 +122,28 @@ void TCommandPort::Accept()
             socket->deleteLater();
             continue;
         }
+        if (FClients >= FMaxClients) {
+            qCInfo(lcCommandPort).noquote() << "command port: refused" << socket->peerAddress().toString()
+                                            << "(" << FClients << "clients connected)";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         ++FClients;
         // One read never holds more than a chunk: a flood stays in the kernel's buffers.
         socket->setReadBufferSize(kMaxChunk);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
+        auto *idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        idle->setInterval(FIdleTimeoutMs);
+        connect(idle, &QTimer::timeout, socket, [socket] {
+            qCInfo(lcCommandPort).noquote() << "command port: dropped idle" << socket->peerAddress().toString();
+            socket->abort();
+        });
+        idle->start();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, idle] {
+            idle->start();
+            Read(socket);
+        });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             --FClients;
             socket->deleteLater();
@@ -130,5 +167,5 @@ void TCommandPort::Read(QTcpSocket *socket)
         socket->abort();
         return;
     }
-    emit channelRequested(command.Name);
+    Request(command.Name);
 }

@@ -101,6 +101,7 @@ void TestActionLog::keptRowsGoFirstWithTheirOwnTime()
 
     log.Write(u"News 24"_s, u"Live"_s);
     const QDateTime liveAt = FDM->Now_();
+    QVERIFY(log.Flush());
 
     TakeTableAway();
     FClock->advance(90 * 1000);
@@ -109,9 +110,10 @@ void TestActionLog::keptRowsGoFirstWithTheirOwnTime()
     FClock->advance(90 * 1000);
     const QDateTime secondKeptAt = FDM->Now_();
     log.Write(QString(), u"it's \"quoted\"; --"_s);
+    QVERIFY(!log.Flush());
     QCOMPARE(log.waiting().size(), 2);
     // Once per outage, however many rows wait; the window shows the text as it is.
-    QCOMPARE(kept.count(), 1);
+    QTRY_COMPARE(kept.count(), 1);
     QVERIFY(kept.at(0).at(0).toString().contains(u"kept"_s));
     QCOMPARE(written.count(), 0);
 
@@ -122,8 +124,9 @@ void TestActionLog::keptRowsGoFirstWithTheirOwnTime()
     BringTableBack();
     FClock->advance(90 * 1000);
     log.Write(u"Sport HD"_s, u"Stop"_s);
+    QVERIFY(log.Flush());
     QVERIFY(log.waiting().isEmpty());
-    QCOMPARE(written.count(), 1);
+    QTRY_COMPARE(written.count(), 1);
     QCOMPARE(kept.count(), 1);
 
     const QList<TStoredRow> rows = StoredRows();
@@ -139,7 +142,7 @@ void TestActionLog::keptRowsGoFirstWithTheirOwnTime()
         QCOMPARE(row.UserID, 7);
         QCOMPARE(row.Computer, u"WS-07"_s);
     }
-    // Rows written at once carry the server's time, the same clock the kept ones used.
+    // Rows written at once carry the corrected clock, as the kept ones do.
     QVERIFY2(qAbs(QDateTime::fromString(rows[0].LogTime, u"yyyy-MM-dd HH:mm:ss"_s)
                       .secsTo(QDateTime(liveAt.date(), liveAt.time())))
                  <= 2,
@@ -148,10 +151,11 @@ void TestActionLog::keptRowsGoFirstWithTheirOwnTime()
     // A second outage is told again.
     TakeTableAway();
     log.Write(QString(), u"Again"_s);
-    QCOMPARE(kept.count(), 2);
+    QVERIFY(!log.Flush());
+    QTRY_COMPARE(kept.count(), 2);
     BringTableBack();
     QVERIFY(log.Flush());
-    QCOMPARE(written.count(), 2);
+    QTRY_COMPARE(written.count(), 2);
     QCOMPARE(StoredRows().size(), 5);
 }
 
@@ -166,6 +170,7 @@ void TestActionLog::rowsOutliveTheSession()
         log.Write(u"Channel One"_s, u"Snapshot"_s);
         FClock->advance(60 * 1000);
         log.Write(u"Channel One"_s, u"LogOut"_s);
+        QVERIFY(!log.Flush());
         // On disk while the session still runs: a crash keeps them too.
         QCOMPARE(TLogSpool(FSpoolFolder).Load(), log.waiting());
     }
@@ -182,6 +187,7 @@ void TestActionLog::rowsOutliveTheSession()
     QCOMPARE(next.waiting().size(), 2);
     QSignalSpy written(&next, &TActionLog::rowsWritten);
     next.Write(u"Sport HD"_s, u"Login"_s);
+    QVERIFY(next.Flush());
     QVERIFY(next.waiting().isEmpty());
     QVERIFY(!QFile::exists(spoolFile));
     // This session never told of an outage, so there is nothing to take back.

@@ -9,10 +9,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +48,17 @@ bool Within(const QDateTime &logTime, const QDateTime &from, const QDateTime &to
     return wall(from).addSecs(-2) <= t && t <= wall(to).addSecs(2);
 }
 
+// Stops or continues the fixture's server process: it keeps its connections but does not
+// answer, as a server under a hung disk or a debugger does.
+bool Signal(int sig)
+{
+    QFile pidFile(QDir(qEnvironmentVariable("TESSALY_MARIADB_DIR")).filePath(u"mariadbd.pid"_s));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    const pid_t pid = pidFile.readAll().trimmed().toInt();
+    return pid > 0 && ::kill(pid, sig) == 0;
+}
+
 } // namespace
 
 class TestOutageMariaDb : public QObject {
@@ -52,11 +67,13 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void nothingIsLostWhileTheServerIsAway();
+    void aWriteDoesNotWaitForAServerThatDoesNotAnswer();
 
 private:
     std::optional<TestDb::TMariaDbServer> FServer;
     QString FDataBase;
     bool FPaused = false;
+    bool FStopped = false;
 };
 
 void TestOutageMariaDb::initTestCase()
@@ -71,6 +88,8 @@ void TestOutageMariaDb::initTestCase()
 void TestOutageMariaDb::cleanupTestCase()
 {
     QString error;
+    if (FStopped)
+        Signal(SIGCONT);
     if (FPaused)
         QVERIFY2(Fixture(u"resume"_s, &error), qPrintable(error));
     if (FServer)
@@ -115,8 +134,9 @@ void TestOutageMariaDb::nothingIsLostWhileTheServerIsAway()
     FPaused = true;
 
     write(u"Snapshot"_s);
-    QCOMPARE(lost.count(), 1);
-    QCOMPARE(kept.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(kept.count(), 1, RecoveryTimeoutMs);
+    // The log has a connection of its own: the window's has not been used yet.
+    QCOMPARE(lost.count(), 0);
     // Rights: what was read before, none for a channel never read; nothing raises.
     const TChannelRights first = directory.Rights(1);
     QVERIFY(first.AllowRecord && first.AllowServerRecord && first.AllowHiResRecord);
@@ -124,6 +144,7 @@ void TestOutageMariaDb::nothingIsLostWhileTheServerIsAway()
     QVERIFY(second.AllowRecord && !second.AllowServerRecord && second.AllowHiResRecord);
     const TChannelRights neverRead = directory.Rights(3);
     QVERIFY(!neverRead.AllowRecord && !neverRead.AllowServerRecord && !neverRead.AllowHiResRecord);
+    QCOMPARE(lost.count(), 1);
     // Rows written later in the outage keep a time of their own, not the time they land.
     QTest::qWait(2000);
     write(u"Stop"_s);
@@ -138,11 +159,11 @@ void TestOutageMariaDb::nothingIsLostWhileTheServerIsAway()
     // Written now, or by the retry once the next reconnect attempt is due.
     QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, RecoveryTimeoutMs);
     QVERIFY(log.waiting().isEmpty());
-    QCOMPARE(restored.count(), 1);
-    QCOMPARE(lost.count(), 1);
     QVERIFY(!QFile::exists(TLogSpool(spoolFolder).fileName()));
     // The rights read again come from the server.
-    QVERIFY(directory.Rights(3).AllowServerRecord);
+    QTRY_VERIFY_WITH_TIMEOUT(directory.Rights(3).AllowServerRecord, RecoveryTimeoutMs);
+    QCOMPARE(restored.count(), 1);
+    QCOMPARE(lost.count(), 1);
 
     QSqlQuery query = dm.Query(
         {u"select UserID,Computer,CName,Action,LogTime from T_Log order by ID"_s, {}});
@@ -162,6 +183,46 @@ void TestOutageMariaDb::nothingIsLostWhileTheServerIsAway()
                     < QDateTime(resumedAt.date(), resumedAt.time(), Qt::UTC));
     }
     QVERIFY(!query.next());
+}
+
+void TestOutageMariaDb::aWriteDoesNotWaitForAServerThatDoesNotAnswer()
+{
+    TDMCommon dm;
+    QVERIFY(dm.Init(TestDb::MariaDbSettings(*FServer, FDataBase)));
+    dm.ExecSql({u"delete from T_Log"_s, {}});
+    const QString spoolFolder = QDir(qEnvironmentVariable("TESSALY_TEST_TMP", QDir::tempPath()))
+                                    .filePath(u"stopped-state"_s);
+    QDir(spoolFolder).removeRecursively();
+    TActionLog log(dm, 1, u"WS-01"_s, spoolFolder);
+    QSignalSpy kept(&log, &TActionLog::rowsKept);
+    QSignalSpy written(&log, &TActionLog::rowsWritten);
+
+    QVERIFY(Signal(SIGSTOP));
+    FStopped = true;
+    const QDateTime from = dm.Now_();
+    log.Write(u"Channel One"_s, u"Live"_s);
+    const QDateTime to = dm.Now_();
+    // The caller went on before anyone knew whether the server would take the row.
+    QCOMPARE(kept.count(), 0);
+    QCOMPARE(log.waiting().size(), 1);
+    // Then the row waits for the server that does not answer.
+    QTRY_COMPARE_WITH_TIMEOUT(kept.count(), 1, RecoveryTimeoutMs);
+    QVERIFY(QFile::exists(TLogSpool(spoolFolder).fileName()));
+
+    QVERIFY(Signal(SIGCONT));
+    FStopped = false;
+    const QDateTime resumedAt = dm.Now_();
+    QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, RecoveryTimeoutMs);
+    QVERIFY(log.waiting().isEmpty());
+
+    QSqlQuery query = dm.Query({u"select Action,LogTime from T_Log where Action='Live' order by ID"_s, {}});
+    QVERIFY(query.next());
+    const QDateTime logTime = query.value(1).toDateTime();
+    // The time it happened, not the time it landed.
+    QVERIFY2(Within(logTime, from, to), qPrintable(logTime.toString(Qt::ISODate)));
+    QVERIFY(QDateTime(logTime.date(), logTime.time(), Qt::UTC)
+            < QDateTime(resumedAt.date(), resumedAt.time(), Qt::UTC));
+    QVERIFY2(!query.next(), "the row was written twice");
 }
 
 QTEST_GUILESS_MAIN(TestOutageMariaDb)
