@@ -172,6 +172,8 @@ public:
             FRetry->stop();
         if (FTold) {
             FTold = false;
+            // The log's own connection may be the first to see the server back.
+            qCInfo(lcDb) << "the database connection is back";
             emit rowsWritten(TActionLog::tr("The database connection is back. All kept log rows are written."));
         }
         return true;

@@ -241,8 +241,10 @@ private slots:
             const QString name = w->objectName() + u' ' + w->property("text").toString();
             QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(name));
             QVERIFY2(w->geometry().left() >= 4 && w->geometry().right() <= window.width() - 5, qPrintable(name));
+            // A tick box says what it does, by its caption or (the one beside "Delete
+            // completed", which has none) by its tool tip.
             if (auto *box = qobject_cast<QCheckBox *>(w))
-                QVERIFY2(!box->text().isEmpty(), qPrintable(name));
+                QVERIFY2(!box->text().isEmpty() || !box->toolTip().isEmpty(), qPrintable(name));
         }
     }
 
