@@ -3,6 +3,7 @@
 #include "DateFunc.h"
 #include "UAbout.h"
 #include "UActionTable.h"
+#include "ULog.h"
 #include "UActionLog.h"
 #include "UArchiveLocator.h"
 #include "UChannelBox.h"
@@ -395,8 +396,12 @@ void Tfmain::StartActionLog()
     FActionLog = std::make_unique<TActionLog>(FContext.DM, FContext.Login.UserID, ComputerName(),
                                               state + u"/tessaly"_s);
     // Told from inside a database call: shown once that call is over.
-    connect(FActionLog.get(), &TActionLog::rowsKept, this, &Tfmain::ShowMessage, Qt::QueuedConnection);
-    connect(FActionLog.get(), &TActionLog::rowsWritten, this, &Tfmain::ShowMessage, Qt::QueuedConnection);
+    // A database outage is told in the status line: a box would take the operator's keys
+    // while the picture plays on, and no log row is lost meanwhile.
+    connect(FActionLog.get(), &TActionLog::rowsKept, this, [this](const QString &text) { ShowStatus(text, 0); },
+            Qt::QueuedConnection);
+    connect(FActionLog.get(), &TActionLog::rowsWritten, this,
+            [this](const QString &text) { ShowStatus(text, 30000); }, Qt::QueuedConnection);
 }
 
 void Tfmain::Log(const QString &CName, const QString &Action)
@@ -502,6 +507,12 @@ bool Tfmain::eventFilter(QObject *watched, QEvent *event)
 }
 
 void Tfmain::ShowMessage(const QString &text) { TMessages::ShowMessage(this, text); }
+
+void Tfmain::ShowStatus(const QString &text, int ms)
+{
+    qCInfo(lcUi).noquote() << "status shown:" << text;
+    statusBar()->showMessage(text, ms);
+}
 
 void Tfmain::SetBusy(bool busy)
 {

@@ -116,6 +116,9 @@ private:
     void acShowFileInformationExecute();
     void ShowSidePage(QWidget *page);
     void ShowMessage(const QString &text);
+    // A notice that must not stop the operator's keys: in the status line (0 ms: until the
+    // next one), and in the session's log.
+    void ShowStatus(const QString &text, int ms);
     void SetBusy(bool busy);
     void StartActionLog();
     void ConvertVideo(int CopyMode, const QString &CurrentTV, const QString &CurrentMedia,

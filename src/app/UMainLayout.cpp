@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QStatusBar>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -161,6 +162,7 @@ void Tfmain::CreatePictureArea()
     column->setSpacing(0);
     column->addLayout(pictureRow, 1);
     column->addLayout(barRow);
+    statusBar()->setObjectName(u"StatusBar"_s); // notices that must not take the keys
 }
 
 void Tfmain::CreatePip()

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -149,13 +150,19 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(ClockShown(s) >= at10.addMSecs(6000), qPrintable(shown()), 10000); // 1 s played
         QCOMPARE(ModeShown(s), u"Rec"_s);
         QVERIFY(LabelText(s, u"LTVCaption"_s).endsWith(u"\nRecord"_s));
-        QTRY_COMPARE(messages.size(), 1); // told once
-        QVERIFY2(messages.first().startsWith(u"The database connection was lost."_s), qPrintable(messages.first()));
+        // Told in the status line, not by a box that would take the operator's keys.
+        auto *status = s.Main.findChild<QStatusBar *>();
+        QVERIFY(status);
+        QTRY_VERIFY2(status->currentMessage().startsWith(u"The database connection was lost."_s),
+                     qPrintable(status->currentMessage()));
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
 
         QVERIFY2(Fixture(u"resume"_s, &error), qPrintable(error));
         FPaused = false;
         s.Main.close(); // the LogOut row goes after the kept ones
-        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(status->currentMessage().startsWith(u"The database connection is back."_s),
+                                  qPrintable(status->currentMessage()), 20000);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
 
         TDMCommon check;
         QVERIFY(check.Init(TestDb::MariaDbSettings(*FServer, FDataBase)));
@@ -173,9 +180,9 @@ private slots:
         const QString logged = QString::fromUtf8(logFile.readAll());
         qsizetype at = 0;
         for (const QString &step : {u"tessaly.db: connected to "_s, u"tessaly.db: the database connection is lost"_s,
-                                    u"tessaly.ui: message shown: The database connection was lost."_s,
+                                    u"tessaly.ui: status shown: The database connection was lost."_s,
                                     u"tessaly.db: the database connection is back"_s,
-                                    u"tessaly.ui: message shown: The database connection is back."_s}) {
+                                    u"tessaly.ui: status shown: The database connection is back."_s}) {
             at = logged.indexOf(step, at);
             QVERIFY2(at >= 0, qPrintable(step + u"\n"_s + logged));
         }
