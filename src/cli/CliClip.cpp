@@ -3,6 +3,7 @@
 
 #include "CliArchive.h"
 #include "CliProgress.h"
+#include "CliRange.h"
 #include "CliSignals.h"
 #include "DateFunc.h"
 #include "UArchive.h"
@@ -124,38 +125,19 @@ int RunClipCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         err << opened.Text << "\n";
         return ExitFailed;
     }
-    QDateTime start, end;
-    try {
-        start = DisplayStrToDateTime(from);
-        end = DisplayStrToDateTime(to);
-    } catch (const EConvertError &) {
-        return UsageError(err, u"the moments are not valid dates"_s);
-    }
-    const qint64 duration = start.secsTo(end);
-    if (duration <= 0)
-        return UsageError(err, u"--to must be after --from"_s);
-
-    // The chunks that cover the range, found as the viewer finds them.
-    const TChunkRange range = archive.Locator->ChunksBetween(archive.Channel, start, end);
-    if (!range.First.Found) {
-        QString message = range.First.Message.isEmpty() ? from + u"\r\nnot found!"_s : range.First.Message;
-        err << message.replace(u"\r\n"_s, u"\n"_s) << "\n";
+    TCliRange found;
+    const TCliProblem notFound = FindCliRange(archive, u"tessaly clip"_s, from, to, found);
+    if (!notFound.Text.isEmpty()) {
+        if (notFound.Usage)
+            return UsageError(err, notFound.Text);
+        err << notFound.Text << "\n";
         return ExitFailed;
     }
-    // Only regular files are chunks: reading a FIFO or a device would block for ever.
-    for (const QString &chunk : std::as_const(range.Chunks)) {
-        if (!QFileInfo(chunk).isFile()) {
-            err << "tessaly clip: " << chunk << " is not a regular file\n";
-            return ExitFailed;
-        }
-    }
-    // The first chunk tells where the range starts in the joined stream; one that cannot be
-    // read (a dangling link, a device) would shift the whole range by its length.
-    const double firstLength = FileDuration(range.First.FileName) / 1e6;
-    if (firstLength <= 0) {
-        err << "tessaly clip: the chunk " << range.First.FileName << " cannot be read\n";
-        return ExitFailed;
-    }
+    const QDateTime start = found.Start;
+    const QDateTime end = found.End;
+    const qint64 duration = found.Seconds;
+    const TChunkRange &range = found.Chunks;
+    const double firstLength = found.FirstLength;
     // Chunk ends are whole seconds of a clock; one second of slack.
     constexpr double Slack = 1.0;
     // Where the first chunk's media starts: the run's first chunk began its length before

@@ -3,6 +3,7 @@
 
 #include "CliArchive.h"
 #include "CliProgress.h"
+#include "CliRange.h"
 #include "DateFunc.h"
 #include "UConfig.h"
 #include "UDbChannelDirectory.h"
@@ -125,33 +126,18 @@ private:
 int MeasureRangeCommand(TCliArchive &archive, const QString &from, const QString &to, bool partial, bool json,
                         const TLoudnessTarget &target, QTextStream &out, QTextStream &err)
 {
-    QDateTime start, end;
-    try {
-        start = DisplayStrToDateTime(from);
-        end = DisplayStrToDateTime(to);
-    } catch (const EConvertError &) {
-        return UsageError(err, u"the moments are not valid dates"_s);
-    }
-    const qint64 duration = start.secsTo(end);
-    if (duration <= 0)
-        return UsageError(err, u"--to must be after --from"_s);
-    const TChunkRange range = archive.Locator->ChunksBetween(archive.Channel, start, end);
-    if (!range.First.Found) {
-        QString message = range.First.Message.isEmpty() ? from + u"\r\nnot found!"_s : range.First.Message;
-        err << message.replace(u"\r\n"_s, u"\n"_s) << "\n";
+    TCliRange found;
+    const TCliProblem problem = FindCliRange(archive, u"tessaly loudness"_s, from, to, found);
+    if (!problem.Text.isEmpty()) {
+        if (problem.Usage)
+            return UsageError(err, problem.Text);
+        err << problem.Text << "\n";
         return ExitFailed;
     }
-    for (const QString &chunk : range.Chunks) {
-        if (!QFileInfo(chunk).isFile()) {
-            err << "tessaly loudness: " << chunk << " is not a regular file\n";
-            return ExitFailed;
-        }
-    }
-    const double firstLength = FileDuration(range.First.FileName) / 1e6;
-    if (firstLength <= 0) {
-        err << "tessaly loudness: the chunk " << range.First.FileName << " cannot be read\n";
-        return ExitFailed;
-    }
+    const QDateTime start = found.Start;
+    const qint64 duration = found.Seconds;
+    const TChunkRange &range = found.Chunks;
+    const double firstLength = found.FirstLength;
     // Chunk ends are whole seconds of a clock; one second of slack.
     constexpr double Slack = 1.0;
     double lead = 0;
