@@ -1,4 +1,5 @@
 #include "UChunkDecoder.h"
+#include "UAvHandles.h"
 
 #include <QFile>
 
@@ -14,18 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct TFormatFree {
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
-};
-struct TCodecFree {
-    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
-};
-struct TFrameFree {
-    void operator()(AVFrame *f) const { av_frame_free(&f); }
-};
-struct TPacketFree {
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
 struct TIOFree {
     void operator()(AVIOContext *io) const
     {

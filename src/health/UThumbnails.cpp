@@ -1,4 +1,5 @@
 #include "UThumbnails.h"
+#include "UAvHandles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,18 +16,6 @@ extern "C" {
 using namespace Qt::StringLiterals;
 
 namespace {
-struct TFormatFree {
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
-};
-struct TCodecFree {
-    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
-};
-struct TFrameFree {
-    void operator()(AVFrame *f) const { av_frame_free(&f); }
-};
-struct TPacketFree {
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
 struct TScaleFree {
     void operator()(SwsContext *s) const { sws_freeContext(s); }
 };

@@ -1,4 +1,5 @@
 #include "UAudioReader.h"
+#include "UAvHandles.h"
 
 #include <QFile>
 
@@ -14,18 +15,6 @@ extern "C" {
 
 namespace {
 
-struct TFormatCloser {
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
-};
-struct TCodecFree {
-    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
-};
-struct TPacketFree {
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
-struct TFrameFree {
-    void operator()(AVFrame *f) const { av_frame_free(&f); }
-};
 struct TSwrFree {
     void operator()(SwrContext *s) const { swr_free(&s); }
 };
@@ -61,7 +50,7 @@ TAudioReader::TResult TAudioReader::Read(const QString &path, const std::functio
     AVFormatContext *raw = nullptr;
     if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
         return CannotOpen;
-    std::unique_ptr<AVFormatContext, TFormatCloser> format(raw);
+    std::unique_ptr<AVFormatContext, TFormatFree> format(raw);
     const AVCodec *codec = nullptr;
     if (avformat_find_stream_info(format.get(), nullptr) < 0)
         return CannotOpen;
