@@ -1,5 +1,6 @@
 #include "UMainDayViews.h"
 #include "UConfig.h"
+#include "UChannelDirectory.h"
 #include "UDbChannelDirectory.h"
 #include "UDMCommon.h"
 #include "UEPGRows.h"
@@ -73,7 +74,10 @@ bool TMainDayViews::ShowLoudness()
     const QDateTime midnight(day, QTime(0, 0));
     QList<TPlotProgramme> programmes;
     try {
-        const QString epgId = FParts.Picture.GetChannelValue(channel, u"EPGID"_s);
+        QString epgId;
+        for (const TChannel &c : FParts.Directory.Channels())
+            if (c.Name == channel)
+                epgId = c.EPGID;
         for (const TEPGProgramme &p : ReadChannelProgrammes(FParts.DM, epgId, midnight, midnight.addDays(1)))
             programmes << TPlotProgramme{p.Start, p.End(), p.Title};
     } catch (const EDatabaseError &) {
